@@ -128,11 +128,7 @@ int main(int argc, char **argv)
     {
         // 4N atoms: twice the columns and rows.
         const int c = columns * (size == 0 ? 1 : 2);
-        DMGR_UTILITY::destroy_device();
-        BSGI_DEV_PROXY::reset_instance();
-        BSGI_DBCM_PROXY::reset_instance();
-        DBCM_DB_MANAGER::delete_instance();
-        if (kvfixtures::make_grid_device(c, c).install(root.string(), k_part).empty())
+        if (!bench_bsgi_fresh_grid_device(root, k_part, c))
             return 1;
         bsgi_load_device(k_part_name);
         std::unique_ptr<CDB_ATOM_NETLIST> nl = make_design();
@@ -170,11 +166,6 @@ int main(int argc, char **argv)
     }
     std::printf("growth from N to 4N atoms: import ratio %.2f, mapper ratio %.2f\n",
                 best_import[1] / std::max(best_import[0], 1e-9), best_mapper[1] / std::max(best_mapper[0], 1e-9));
-    BSGI_DEV_PROXY::reset_instance();
-    BSGI_DBCM_PROXY::reset_instance();
-    DMGR_UTILITY::destroy_device();
-    dev_set_ddb_root("");
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    bench_bsgi_drop_device(root);
     return 0;
 }

@@ -91,12 +91,8 @@ int main(int argc, char **argv)
     for (int size = 0; size < 2; ++size)
     {
         const int c = columns * (size == 0 ? 1 : 2);
-        DMGR_UTILITY::destroy_device();
-        BSGI_DEV_PROXY::reset_instance();
-        BSGI_DBCM_PROXY::reset_instance();
         BSGI_ASM_BITS_PROXY::reset_instance();
-        DBCM_DB_MANAGER::delete_instance();
-        if (kvfixtures::make_grid_device(c, c).install(root.string(), k_part).empty())
+        if (!bench_bsgi_fresh_grid_device(root, k_part, c))
             return 1;
         kvfixtures::set_asm_bit_model(k_part, bit_model());
         bsgi_load_device(k_part_name);
@@ -145,12 +141,7 @@ int main(int argc, char **argv)
     std::printf("growth from N to 4N blocks: ratio %.2f\n", best[1] / std::max(best[0], 1e-9));
     std::printf("(checksum %zu)\n", checksum);
     BSGI_ASM_BITS_PROXY::reset_instance();
-    BSGI_DEV_PROXY::reset_instance();
-    BSGI_DBCM_PROXY::reset_instance();
-    DMGR_UTILITY::destroy_device();
     asmmdb_clear_device_bit_models();
-    dev_set_ddb_root("");
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    bench_bsgi_drop_device(root);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_bsgi.h"
 #include "bench_clock.h"
 #include "blocksettings/blocksettings.h"
 #include "bsgi_compiler_proxy.h"
@@ -117,11 +118,7 @@ int main(int argc, char **argv)
     {
         // 4N blocks: twice the columns and rows.
         const int c = columns * (size == 0 ? 1 : 2);
-        DMGR_UTILITY::destroy_device();
-        BSGI_DEV_PROXY::reset_instance();
-        BSGI_DBCM_PROXY::reset_instance();
-        DBCM_DB_MANAGER::delete_instance();
-        if (kvfixtures::make_grid_device(c, c).install(root.string(), k_part).empty())
+        if (!bench_bsgi_fresh_grid_device(root, k_part, c))
             return 1;
         bsgi_load_device(k_part_name);
         const std::set<std::string> names = uids();
@@ -147,11 +144,6 @@ int main(int argc, char **argv)
                     best.maps, best.walk, best.maps / std::max(best.walk, 1e-9));
     }
     std::printf("growth from N to 4N blocks: ratio %.2f\n", best_maps[1] / std::max(best_maps[0], 1e-9));
-    BSGI_DEV_PROXY::reset_instance();
-    BSGI_DBCM_PROXY::reset_instance();
-    DMGR_UTILITY::destroy_device();
-    dev_set_ddb_root("");
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    bench_bsgi_drop_device(root);
     return 0;
 }

@@ -121,11 +121,7 @@ int main(int argc, char **argv)
         // 4N blocks: twice the columns and rows.
         const int c = columns * (size == 0 ? 1 : 2);
         BSGI_ROUTING_PROCESSOR::reset_instance();
-        DMGR_UTILITY::destroy_device();
-        BSGI_DEV_PROXY::reset_instance();
-        BSGI_DBCM_PROXY::reset_instance();
-        DBCM_DB_MANAGER::delete_instance();
-        if (kvfixtures::make_grid_device(c, c).install(root.string(), k_part).empty())
+        if (!bench_bsgi_fresh_grid_device(root, k_part, c))
             return 1;
         bsgi_load_device(k_part_name);
         // A routing model without edges: the routing build asks it for every
@@ -177,11 +173,6 @@ int main(int argc, char **argv)
     u2b2_set_pdb_port_map(nullptr);
     BSGI_ROUTING_PROCESSOR::reset_instance();
     DYGR_KDL::EMULATOR::reset();
-    BSGI_DEV_PROXY::reset_instance();
-    BSGI_DBCM_PROXY::reset_instance();
-    DMGR_UTILITY::destroy_device();
-    dev_set_ddb_root("");
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    bench_bsgi_drop_device(root);
     return 0;
 }

@@ -133,11 +133,7 @@ int main(int argc, char **argv)
     for (int size = 0; size < 2; ++size)
     {
         const int c = columns * (size == 0 ? 1 : 2);
-        DMGR_UTILITY::destroy_device();
-        BSGI_DEV_PROXY::reset_instance();
-        BSGI_DBCM_PROXY::reset_instance();
-        DBCM_DB_MANAGER::delete_instance();
-        if (kvfixtures::make_grid_device(c, c).install(root.string(), k_part).empty())
+        if (!bench_bsgi_fresh_grid_device(root, k_part, c))
             return 1;
         bsgi_load_device(k_part_name);
         // The rule folder of the device: a rule per block type.
@@ -173,11 +169,6 @@ int main(int argc, char **argv)
         std::printf("growth from N to 4N blocks, %s: ratio %.2f\n", mode_names[mode],
                     best[mode][1] / std::max(best[mode][0], 1e-9));
     std::printf("(checksum %zu)\n", checksum);
-    BSGI_DEV_PROXY::reset_instance();
-    BSGI_DBCM_PROXY::reset_instance();
-    DMGR_UTILITY::destroy_device();
-    dev_set_ddb_root("");
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    bench_bsgi_drop_device(root);
     return 0;
 }

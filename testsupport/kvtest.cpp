@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <algorithm>
 #include <csignal>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -284,5 +285,37 @@ bool PAUSED_CHILD::succeeded()
     const bool ended = ::waitpid(m_pid, &status, 0) == m_pid;
     m_pid = -1;
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool run_as_user(unsigned uid, const std::function<std::string()> &run, std::string &answer)
+{
+    answer.clear();
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::close(pipe_fds[0]);
+        ::alarm(60);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            std::_Exit(2);
+        const std::string text = run();
+        for (size_t done = 0; done < text.size();)
+        {
+            const ssize_t n = ::write(pipe_fds[1], text.data() + done, text.size() - done);
+            if (n <= 0)
+                std::_Exit(3);
+            done += static_cast<size_t>(n);
+        }
+        std::_Exit(0);
+    }
+    ::close(pipe_fds[1]);
+    char buffer[4096];
+    for (ssize_t n; pid > 0 && (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = -1;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 } // namespace kvtest

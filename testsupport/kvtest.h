@@ -30,20 +30,39 @@ private:
     std::filesystem::path m_path;
 };
 
-// A fresh temporary folder made the current folder while alive; the old
-// current folder comes back at scope end.
+// The given folder made the current folder while alive; the old current
+// folder comes back at scope end.
+class IN_FOLDER
+{
+public:
+    explicit IN_FOLDER(const std::filesystem::path &folder) : m_old(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~IN_FOLDER()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(m_old, ec);
+    }
+    IN_FOLDER(const IN_FOLDER &) = delete;
+    IN_FOLDER &operator=(const IN_FOLDER &) = delete;
+
+private:
+    std::filesystem::path m_old;
+};
+
+// A fresh temporary folder made the current folder while alive.
 class IN_TEMP_DIR
 {
 public:
-    IN_TEMP_DIR() : m_old(std::filesystem::current_path()) { std::filesystem::current_path(m_dir.path()); }
-    ~IN_TEMP_DIR() { std::filesystem::current_path(m_old); }
+    IN_TEMP_DIR() = default;
     IN_TEMP_DIR(const IN_TEMP_DIR &) = delete;
     IN_TEMP_DIR &operator=(const IN_TEMP_DIR &) = delete;
     const std::filesystem::path &path() const { return m_dir.path(); }
 
 private:
     TEMP_DIR m_dir;
-    std::filesystem::path m_old;
+    IN_FOLDER m_in{m_dir.path()};
 };
 
 // Runs fn and answers the internal error it reported; fails the test when it
@@ -159,6 +178,13 @@ private:
     int m_pipe[2] = {-1, -1};
     int m_pid = -1;
 };
+
+// Runs run in a forked child as the user uid (and the group of that
+// number, no other groups), for tests run as root that act as another user
+// of the machine; answer is the text run answered. False when the child
+// could not become that user or did not end well. Fork only with no worker
+// threads running.
+bool run_as_user(unsigned uid, const std::function<std::string()> &run, std::string &answer);
 
 // The IP-XACT 1685-2022 schema kept with the tests ("index.xsd" of
 // testsupport/data/ipxact-1685-2022, found through KORVANE_SOURCE_DIR).

@@ -1,7 +1,6 @@
 // The assembler's report tables and the writer of a compile's files.
 #include "asm_util.h"
 
-#include <cerrno>
 
 #include "asm_msg.h"
 #include "asm_option2.h"

@@ -1,7 +1,6 @@
 // The built-in tie-off tables: port default tables and bit-range settings,
 // chosen by a block node's type (and for some types the base family).
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 

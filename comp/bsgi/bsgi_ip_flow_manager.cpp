@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <random>
 #include <stdexcept>

@@ -13,11 +13,13 @@
 #include "khd_concurrent_analysis.h"
 #include "khd_database.h"
 #include "khd_design_sys.h"
+#include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "khd_utils_clock_sys.h"
 #include "lockkit/lockkit.h"
+#include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "placeroute/fdrgn_bbic_state.h"
 #include "portmapflow/portmapflow.h"
@@ -47,6 +49,11 @@ FIT2_ENV::STAGE current_stage()
 }
 
 using AMM_DESTROY = void (*)();
+
+void post_cannot_lock_for_commit(const std::string &folder, const std::string &lock_file)
+{
+    khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOR_COMMIT(folder, lock_file));
+}
 } // namespace
 
 bool FIT2_DATABASE_EXPERT_KDB::commit(bool ok, bool, bool)
@@ -70,19 +77,10 @@ bool FIT2_DATABASE_EXPERT_KDB::commit(bool ok, bool, bool)
         fit2_debug_printf(2, "Skipped writing snapshot on disk for RAPID RECOMPILE skip-to-finalize flow for snapshot %s",
                           m_output_ss.c_str());
         mark_netlists_compiled(m_output_ss, ok);
-        m_khd_design->save_flat_block(m_output_ss.to_string());
-        // The partitions' states go before anything is announced: an
-        // announced state is read-only and could no longer be deleted, and
-        // only the flat block was written.
-        for (KHD_PARTITION &partition : m_khd_design->get_partitions())
-        {
-            const KDB_PATH path = partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->get_path();
-            fit2_debug_printf(2, "RR clean-up snapshot state: %s", path.to_string().c_str());
-            m_kdb_service->delete_state(path);
-        }
-        KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_valid(
-            m_khd_design->get_flat_state().get_kdb_state()->get_path(), m_output_ss);
-        result = true;
+        // The flat block's save and the partitions' clean-up under the
+        // database's write lock, as every commit's saves.
+        const KDB_WRITE_LOCK write_lock(m_kdb_service->get_folder(), post_cannot_lock_for_commit);
+        result = write_lock.is_held() && commit_flat_block_only();
     }
     else if (current_stage() == FIT2_ENV::GLOBAL_ROUTE)
     {
@@ -98,6 +96,12 @@ bool FIT2_DATABASE_EXPERT_KDB::commit(bool ok, bool, bool)
             write = false;
         }
         mark_netlists_compiled(m_output_ss, ok);
+        // The commit and the checks of what it wrote under one hold of the
+        // database's write lock (the commit's own take nests): another
+        // run's writes cannot come between the saves and their checks.
+        const KDB_WRITE_LOCK write_lock(m_kdb_service->get_folder(), post_cannot_lock_for_commit);
+        if (!write_lock.is_held())
+            write = false;
         const bool bbic = fdrgn_bbic_is_active();
         if (bbic)
             fdrgn_bbic_restore_state();
@@ -116,6 +120,37 @@ bool FIT2_DATABASE_EXPERT_KDB::commit(bool ok, bool, bool)
     }
     GEN_PROFILE_BINS::close("FIT2_DATABASE_EXPERT_KDB::commit");
     return result;
+}
+
+bool FIT2_DATABASE_EXPERT_KDB::commit_flat_block_only()
+{
+    const bool saved = m_khd_design->save_flat_block(m_output_ss.to_string());
+    if (!saved)
+    {
+        // The error names what could not be written, else the state's folder.
+        const auto &flat = static_cast<const KDB_BASIC_STATE &>(*m_khd_design->get_flat_state().get_kdb_state());
+        KDB_PATH path(m_khd_design->get_flat_block_vlnv());
+        path.set_snapshot(m_output_ss.to_string());
+        const std::string &file = flat.get_last_error_file();
+        khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(
+            file.empty() ? m_kdb_service->state_folder(m_kdb_service->complete_path(path, 5)) : file,
+            flat.get_last_error().message()));
+    }
+    // The partitions' states go before anything is announced: an announced
+    // state is read-only and could no longer be deleted, and only the flat
+    // block was written.
+    for (KHD_PARTITION &partition : m_khd_design->get_partitions())
+    {
+        const KDB_PATH path = partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->get_path();
+        fit2_debug_printf(2, "RR clean-up snapshot state: %s", path.to_string().c_str());
+        m_kdb_service->delete_state(path);
+    }
+    // Only a saved flat block is announced, and the commit answers whether
+    // it was saved.
+    if (saved)
+        KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_valid(
+            m_khd_design->get_flat_state().get_kdb_state()->get_path(), m_output_ss);
+    return saved;
 }
 
 void FIT2_DATABASE_EXPERT_KDB::mark_netlists_compiled(KHD_SNAPSHOT snapshot, bool good)

@@ -215,7 +215,8 @@ bool FIT2_DATABASE_EXPERT_KDB::move_design_to_snapshot(KHD_SNAPSHOT input, KHD_S
         }
     }
     KHD_DATABASE_UTILS &utils = m_khd_design->get_db_utils();
-    utils.set_current_snapshot(output, false, rr);
+    if (!utils.set_current_snapshot(output, false, rr))
+        return false;
     utils.run_setup_script(m_facade, stage_name);
     utils.mark_hard_routing_constraints();
     if (input >= KHD_SNAPSHOT(SNAP::ROUTED) && rr)

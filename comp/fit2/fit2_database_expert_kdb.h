@@ -76,6 +76,10 @@ private:
 
     // Commit (fit2_database_expert_commit.cpp).
     void mark_netlists_compiled(KHD_SNAPSHOT snapshot, bool good);
+    // The rapid-recompile commit: the flat block alone saved (an error names
+    // what failed), the partitions' states of the snapshot removed, a saved
+    // block announced; answers whether it was saved.
+    bool commit_flat_block_only();
 
 protected:
     CMP_FACADE *m_facade = nullptr;

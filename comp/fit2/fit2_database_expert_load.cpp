@@ -199,7 +199,8 @@ bool FIT2_DATABASE_EXPERT_KDB::first_load(FIT2_ENV::STAGE stage, const std::stri
             MSG_INTERNAL_ERROR::report("!any_bak_partitions", k_module, __FILE__, __LINE__);
         if (!KHD_CHECK_DESIGN::run_pr_revision_type_checks_before_fit(*m_khd_design))
             return false;
-        utils.set_current_snapshot(out, incremental_op || pdp_mode, load_flag);
+        if (!utils.set_current_snapshot(out, incremental_op || pdp_mode, load_flag))
+            return false;
         KHD_CHECK_DESIGN::warn_on_unconstrained_clock_regions_for_preserved_partitions(*m_khd_design);
         KHD_DEBUG::dump_design_partition_stat(*m_khd_design);
         if (!dump_dtraits("fit_load"))

@@ -191,7 +191,7 @@ int fit2_tcl_create_fitter_netlist(void *, Tcl_Interp *interp, int objc, Tcl_Obj
 
     // A design that cannot be loaded (a revision the project database cannot
     // hold, a file that cannot be read) answers the errors posted on the way.
-    const STCL_POSTED_ERRORS posted;
+    const MSG_ERROR_MARK posted;
     unsigned seed = args.seed.value_or(0);
     unsigned *seed_ptr = args.seed ? &seed : nullptr;
     bool ok = false;
@@ -348,7 +348,7 @@ int fit2_tcl_write_fitter_report(void *, Tcl_Interp *interp, int objc, Tcl_Obj *
     // Without a loaded design there is no report to write. The errors posted
     // on the way (a file that could not be written, named) are the command's
     // Tcl error.
-    const STCL_POSTED_ERRORS posted;
+    const MSG_ERROR_MARK posted;
     if (env->get_facade() == nullptr || !env->get_db()->write_fitter_report())
     {
         fit2_post_message(new_EFIT2_FAILED_TO_WRITE_FIT_REPORT());

@@ -118,7 +118,7 @@ int fit2_tcl_fit_plan(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
         frpt_reload_report(fit2_app_name());
         return TCL_ERROR;
     }
-    const STCL_POSTED_ERRORS posted;
+    const MSG_ERROR_MARK posted;
     if (!env->get_db()->write_per_stage_report(FIT2_ENV::PLAN))
     {
         fit2_post_message(new_EFIT2_FAILED_TO_WRITE_FIT_REPORT_FOR_STAGE("plan"));

@@ -9,6 +9,7 @@
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
+#include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "reportstore/rdb_report_gen.h"
 #include "reportstore/reportstore.h"
@@ -48,6 +49,12 @@ bool fit2_store_report_model(CMP_FACADE *facade)
     // A block of its own beside the design's: committed design snapshots are
     // read-only, and a report is rewritten after every stage.
     KDB_SERVICE &kdb = design->get_kdb_service();
+    // The earlier report's removal and the new one's save under one hold of
+    // the database's write lock: another run's store between them would be
+    // removed, or remove this one.
+    const KDB_WRITE_LOCK write_lock(kdb.get_folder());
+    if (!write_lock.is_held())
+        return false;
     KDB_PATH path(kdb.get_vlnv(rev + k_report_block_suffix));
     path.set_snapshot(snapshot.to_string());
     if (kdb.state_exists(kdb.complete_path(path, 5)))

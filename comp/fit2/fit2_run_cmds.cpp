@@ -123,7 +123,7 @@ int fit2_tcl_write_per_stage_report(void *, Tcl_Interp *interp, int objc, Tcl_Ob
     }
     // The errors posted on the way (a file that could not be written, named)
     // are the command's Tcl error.
-    const STCL_POSTED_ERRORS posted;
+    const MSG_ERROR_MARK posted;
     if (!env->get_db()->write_per_stage_report(stage))
     {
         fit2_post_message(new_EFIT2_FAILED_TO_WRITE_FIT_REPORT_FOR_STAGE(env->stage_name(stage)));

@@ -39,7 +39,6 @@
 #include "switchreader/switchreader.h"
 #include "instancetree/instancetree.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 

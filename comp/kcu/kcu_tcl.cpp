@@ -69,7 +69,7 @@ int prepare(Tcl_Interp *interp, ACF_MANAGER &acf, const char *app_name)
     // A revision the project database cannot hold (a blank, a quote, a
     // letter outside ASCII) makes no facade: the errors posted say why, and
     // a facade of an earlier prepare is not left for the commit to write.
-    const STCL_POSTED_ERRORS posted;
+    const MSG_ERROR_MARK posted;
     if (!frame->create_facade() || frame->get_facade() == nullptr)
     {
         frame->set_facade(nullptr);

@@ -57,7 +57,10 @@ public:
     void unload_design();
     bool is_loaded() const;
     KHD_SNAPSHOT get_current_snapshot() const;
-    void set_current_snapshot(KHD_SNAPSHOT snapshot, bool a, bool b);
+    // False, with the error posted, when the database's write lock that its
+    // removal of stale snapshots and its copies need is refused; nothing
+    // changes then.
+    bool set_current_snapshot(KHD_SNAPSHOT snapshot, bool a, bool b);
     static KHD_SNAPSHOT get_latest_snapshot();
     static KHD_SNAPSHOT get_latest_successful_snapshot();
     static std::set<KHD_SNAPSHOT> get_available_snapshots(bool only_successful);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "areamanager/areamanager.h"
@@ -88,13 +89,12 @@ bool KHD_DATABASE_UTILS::commit_design(bool tell_gui)
         // snapshot and iteration would otherwise leave one run's partitions
         // beside the other's flat block, both answering success. Another
         // commit (or import) waits here, then replaces this one whole.
-        const KDB_WRITE_LOCK write_lock(impl.m_kdb_service->get_folder());
-        if (!write_lock.is_held())
-        {
-            khd_post_and_delete(
-                new_EKHD_CANNOT_LOCK_DATABASE_FOR_COMMIT(impl.m_kdb_service->get_folder(), write_lock.get_path()));
-            result = false;
-        }
+        const KDB_WRITE_LOCK write_lock(impl.m_kdb_service->get_folder(),
+                                        [](const std::string &folder, const std::string &lock_file) {
+                                            khd_post_and_delete(
+                                                new_EKHD_CANNOT_LOCK_DATABASE_FOR_COMMIT(folder, lock_file));
+                                        });
+        result = write_lock.is_held();
         if (result)
             result = impl.commit_partition_tree(snapshot);
         if (result)
@@ -186,6 +186,11 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
     }
     else
         run_each(commits.size(), cut);
+    // The saves run in tasks while this thread holds the database's write
+    // lock (commit_design) and waits for them: each task acts for this
+    // thread, so the lock the store's save takes again nests rather than
+    // waits for the hold it is part of.
+    const std::thread::id holder = std::this_thread::get_id();
     run_in_order_then_beside(
         commits.size(),
         [this, &commits, snapshot](size_t i) {
@@ -193,11 +198,12 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
             const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.late_messages);
             complete_partition_commit(commit, snapshot);
         },
-        [this, &commits](size_t i) {
+        [this, &commits, holder](size_t i) {
             PARTITION_COMMIT &commit = commits[i];
             if (!commit.save)
                 return;
             const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.late_messages);
+            const KDB_WRITE_LOCK_HELPER helping(m_kdb_service->get_folder(), holder);
             KDB_BASIC_STATE &state = basic_state(*commit.partition);
             commit.result = state.save(m_kdb_service, commit.target, nullptr);
             khd_print_debug(MSG_D_LEVEL_2, "Save database: %s", commit.result ? "ok" : "failed");

@@ -1,6 +1,7 @@
 // Moving a loaded design to the snapshot it will be written at: which
 // partitions stay read-only, which states get a new path and iteration with
 // the loaded one as predecessor, and which stored models go along.
+#include <optional>
 #include <string>
 
 #include "fieldstore/fieldstore.h"
@@ -15,6 +16,7 @@
 #include "khd_utils_sys.h"
 #include "modelstore/kdb_bytes_model.h"
 #include "modelstore/kdb_copy.h"
+#include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -39,12 +41,12 @@ KDB_PATH new_write_path(const KDB_SERVICE &kdb, const KDB_VLNV &vlnv, KHD_SNAPSH
 }
 } // namespace
 
-void KHD_DATABASE_UTILS::set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco_request, bool keep_stale)
+bool KHD_DATABASE_UTILS::set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco_request, bool keep_stale)
 {
-    m_impl->set_current_snapshot(snapshot, eco_request, keep_stale);
+    return m_impl->set_current_snapshot(snapshot, eco_request, keep_stale);
 }
 
-void KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco_request, bool keep_stale)
+bool KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco_request, bool keep_stale)
 {
     GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::set_current_snapshot", "Databases");
     const bool eco_mode = eco_request || cfg_is_on("khd_force_eco_mode", false);
@@ -57,6 +59,20 @@ void KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool 
     const bool is_new = flat_snapshot != snapshot.c_str();
     khd_print_debug(MSG_D_LEVEL_2, "Setting current ss to %s, against base snapshot of %s (ECO mode is %s); new snapshot %s",
                     snapshot.c_str(), flat_snapshot.c_str(), on_off(eco_mode), on_off(is_new));
+
+    // A new snapshot outside ECO mode removes the blocks' stale snapshots and
+    // copies models into new states: under the database's write lock, so
+    // that another run's commit is not cut in two (its saved partitions
+    // removed before its flat block is saved) and these copies are whole.
+    std::optional<KDB_WRITE_LOCK> write_lock;
+    if (is_new && !eco_mode)
+    {
+        write_lock.emplace(m_kdb_service->get_folder(), [](const std::string &folder, const std::string &lock_file) {
+            khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOR_COMMIT(folder, lock_file));
+        });
+        if (!write_lock->is_held())
+            return false;
+    }
 
     if (is_new && !eco_mode)
     {
@@ -133,4 +149,5 @@ void KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool 
         kdb_state.set_imported(false);
     }
     m_current_snapshot = snapshot;
+    return true;
 }

@@ -97,7 +97,7 @@ public:
     static void get_latest_snapshot(KHD_SNAPSHOT &out, bool successful_only, std::set<KHD_SNAPSHOT> *all);
     void invalidate_stale_snapshots(const KDB_PATH &path, KHD_SNAPSHOT snapshot) const;
     void delete_snapshot(KDB_PATH path, KHD_SNAPSHOT snapshot) const;
-    void set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco_request, bool keep_stale);
+    bool set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco_request, bool keep_stale);
     void set_family_and_part();
 
     // The partition tree load and the choice of each partition's snapshot.

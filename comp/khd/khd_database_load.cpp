@@ -310,7 +310,8 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
     {
         if (!result)
             return false;
-        set_current_snapshot(snapshot, false, setting.current_snapshot_option);
+        if (!set_current_snapshot(snapshot, false, setting.current_snapshot_option))
+            return false;
         if (snapshot >= KHD_SNAPSHOT(KHD_SNAPSHOT::SYNTHESIZED))
         {
             KHD_DESIGN &design = m_khd_design;

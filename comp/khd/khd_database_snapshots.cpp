@@ -14,6 +14,7 @@
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "modelstore/kdb_listing.h"
+#include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"
@@ -158,6 +159,11 @@ void KHD_DATABASE_UTILS::IMPL::invalidate_stale_snapshots(const KDB_PATH &path, 
 void KHD_DATABASE_UTILS::IMPL::delete_snapshot(KDB_PATH path, KHD_SNAPSHOT snapshot) const
 {
     if (invalidation_disabled_for_one())
+        return;
+    // The read-only mark withdrawn and the snapshot removed under one hold
+    // of the database's write lock (nested in the current-snapshot step's).
+    const KDB_WRITE_LOCK write_lock(m_kdb_service->get_folder());
+    if (!write_lock.is_held())
         return;
     path.set_snapshot(snapshot.c_str());
     KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_no_longer_valid(path, snapshot);

@@ -400,12 +400,11 @@ bool import_ip_guarded(KDB_SERVICE *kdb, const std::string &archive_file, const 
     // tree run under the write lock: two imports of one block at once would
     // each drop the other's copies as earlier iterations. Another import
     // waits here, then replaces this one whole.
-    const KDB_WRITE_LOCK write_lock(kdb->get_folder());
+    const KDB_WRITE_LOCK write_lock(kdb->get_folder(), [](const std::string &folder, const std::string &lock_file) {
+        khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOLDER(folder, lock_file));
+    });
     if (!write_lock.is_held())
-    {
-        khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOLDER(kdb->get_folder(), write_lock.get_path()));
         return false;
-    }
     KHD_IMPORT_RUN run{*kdb, archive_file, imported_paths, keep};
     return import_ip_block(run, source, target, target.get(KDB_PATH::NAME), target.get(KDB_PATH::NAME));
 }

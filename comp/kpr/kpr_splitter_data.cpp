@@ -1,6 +1,5 @@
 // Splitter data: the FXPI clock elements shared between PR regions with the
 // region owning each, and those that partition routings only pass through.
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>

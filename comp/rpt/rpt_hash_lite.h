@@ -5,7 +5,6 @@
 // the fuller blocks behind it, so an allocation looks at two blocks at most
 // before it makes a new one.
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "korvane_export.h"

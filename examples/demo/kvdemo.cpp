@@ -55,6 +55,7 @@
 #include "modelstore/kdb_container.h"
 #include "modelstore/kdb_directory_model.h"
 #include "modelstore/kdb_listing.h"
+#include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_text.h"
@@ -116,6 +117,29 @@ kvfixtures::STORED_DESIGN sample_layout(const std::string &revision, int atoms, 
     layout.min_tj = -40;
     layout.max_tj = 100;
     return layout;
+}
+
+// Why nothing was stored when the database's write lock was refused (the
+// lock posted its error): the lock file.
+std::string lock_refused(const KDB_WRITE_LOCK &write_lock)
+{
+    return write_lock.get_path() + ": the database's write lock was refused";
+}
+
+// Writes the design into the project database as one step under the
+// database's write lock, as synthesis stores its snapshot: another run's
+// saves of the same states wait for it (each save takes the lock again).
+// False when the lock is refused (its error is posted) or a state is not
+// saved, unwritten then "<file>: <reason>".
+bool store_sample_design(KDB_SERVICE &kdb, const kvfixtures::STORED_DESIGN &layout, std::string &unwritten)
+{
+    const KDB_WRITE_LOCK write_lock(kdb.get_folder());
+    if (!write_lock.is_held())
+    {
+        unwritten = lock_refused(write_lock);
+        return false;
+    }
+    return kvfixtures::write_stored_design(kdb, layout, &unwritten);
 }
 
 // The tools' design (the empty name): the one a fitter run loaded, else one
@@ -255,7 +279,7 @@ int stored_design_load_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const 
 
     kvfixtures::STORED_DESIGN layout = sample_layout(root.get_revision_name(), 12, snapshot->c_str());
     std::string unwritten;
-    if (!kvfixtures::write_stored_design(*kdb, layout, &unwritten))
+    if (!store_sample_design(*kdb, layout, unwritten))
         return stored_design_not_written(interp, unwritten);
 
     const std::string name = "stored";
@@ -297,7 +321,7 @@ int stored_design_commit_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *cons
 
     kvfixtures::STORED_DESIGN layout = sample_layout(root.get_revision_name(), 12, snapshot->c_str());
     std::string unwritten;
-    if (!kvfixtures::write_stored_design(*kdb, layout, &unwritten))
+    if (!store_sample_design(*kdb, layout, unwritten))
         return stored_design_not_written(interp, unwritten);
 
     // The tools' design, under the empty name: the commit's routing split
@@ -312,8 +336,7 @@ int stored_design_commit_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *cons
         failure = "ERROR: The stored design could not be loaded.";
     else
     {
-        db.set_current_snapshot(next, false, false);
-        if (!db.commit_design(false))
+        if (!db.set_current_snapshot(next, false, false) || !db.commit_design(false))
             failure = "ERROR: The design could not be committed.";
         db.unload_design();
         if (failure == nullptr && !db.load_design(next, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL, {}))
@@ -347,7 +370,7 @@ int block_export_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     const std::string partition = Tcl_GetString(objv[1]);
     const std::string folder = Tcl_GetString(objv[2]);
     std::string unwritten;
-    if (!kvfixtures::write_stored_design(*kdb, sample_layout(root.get_revision_name(), 12, "final"), &unwritten))
+    if (!store_sample_design(*kdb, sample_layout(root.get_revision_name(), 12, "final"), unwritten))
         return stored_design_not_written(interp, unwritten);
     // The synthesis library's handler of the netlist caches an export carries.
     if (!kdb->model_type_has_registered_handler(CDB_SIN_CACHE_KDB_MODEL::s_model_type_string))
@@ -426,10 +449,17 @@ int block_import_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     const std::string archive = Tcl_GetString(objv[1]);
     const std::string block = Tcl_GetString(objv[2]);
     const std::string revision = root.get_revision_name();
-    std::string unwritten;
-    if (kdb->list_states(KDB_PATH(kdb->get_vlnv(revision))).empty() &&
-        !kvfixtures::write_stored_design(*kdb, sample_layout(revision, 12, "final"), &unwritten))
-        return stored_design_not_written(interp, unwritten);
+    {
+        // The look and the store as one: another run's store comes wholly
+        // before or after.
+        const KDB_WRITE_LOCK write_lock(kdb->get_folder());
+        if (!write_lock.is_held())
+            return stored_design_not_written(interp, lock_refused(write_lock));
+        std::string unwritten;
+        if (kdb->list_states(KDB_PATH(kdb->get_vlnv(revision))).empty() &&
+            !kvfixtures::write_stored_design(*kdb, sample_layout(revision, 12, "final"), &unwritten))
+            return stored_design_not_written(interp, unwritten);
+    }
     // The handlers an import needs, as the tool that imports registers them.
     if (!kdb->model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string))
         kdb->register_model_handler(std::make_unique<CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER>());
@@ -1436,26 +1466,35 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
             }
         }
     }
-    std::string unwritten;
-    if (!kvfixtures::write_stored_design(*kdb, layout, &unwritten))
-        return stored_design_not_written(interp, unwritten);
-    // Each partition's stored netlist (the top one holds the partitions'
-    // black boxes already) gets the text's atoms and nets.
-    for (const CDB_TEXT_PARTITION &part : parts)
+    // The stored design and the netlists and names written into it are one
+    // store, under the database's write lock: a fit's saves of these states
+    // beside it would otherwise remove its files, or it the fit's.
     {
-        KDB_PATH path(kdb->get_vlnv(part.block));
-        path.set_snapshot("synthesized");
-        path = kdb->complete_path(path, 5);
-        path.set_model_name("netlist");
-        std::unique_ptr<KDB_MODEL> model(kdb->read_model(path));
-        CDB_ATOM_KDB_MODEL *netlist_model = dynamic_cast<CDB_ATOM_KDB_MODEL *>(model.get());
-        if (netlist_model == nullptr || netlist_model->get_netlist() == nullptr)
-            return stcl_error_msg_impl(interp, ("ERROR: No stored partition " + part.block + ".").c_str());
-        cdb_fill_netlist(part, *netlist_model->get_netlist());
-        if (!kdb->write_model(*netlist_model, path))
-            return stcl_error_msg_impl(interp, ("ERROR: The netlist of " + part.block + " was not stored.").c_str());
-        if (!name_memories(*kdb, path, *netlist_model->get_netlist()))
-            return stcl_error_msg_impl(interp, ("ERROR: The names of " + part.block + " were not stored.").c_str());
+        const KDB_WRITE_LOCK write_lock(kdb->get_folder());
+        if (!write_lock.is_held())
+            return stored_design_not_written(interp, lock_refused(write_lock));
+        std::string unwritten;
+        if (!kvfixtures::write_stored_design(*kdb, layout, &unwritten))
+            return stored_design_not_written(interp, unwritten);
+        // Each partition's stored netlist (the top one holds the partitions'
+        // black boxes already) gets the text's atoms and nets.
+        for (const CDB_TEXT_PARTITION &part : parts)
+        {
+            KDB_PATH path(kdb->get_vlnv(part.block));
+            path.set_snapshot("synthesized");
+            path = kdb->complete_path(path, 5);
+            path.set_model_name("netlist");
+            std::unique_ptr<KDB_MODEL> model(kdb->read_model(path));
+            CDB_ATOM_KDB_MODEL *netlist_model = dynamic_cast<CDB_ATOM_KDB_MODEL *>(model.get());
+            if (netlist_model == nullptr || netlist_model->get_netlist() == nullptr)
+                return stcl_error_msg_impl(interp, ("ERROR: No stored partition " + part.block + ".").c_str());
+            cdb_fill_netlist(part, *netlist_model->get_netlist());
+            if (!kdb->write_model(*netlist_model, path))
+                return stcl_error_msg_impl(interp,
+                                           ("ERROR: The netlist of " + part.block + " was not stored.").c_str());
+            if (!name_memories(*kdb, path, *netlist_model->get_netlist()))
+                return stcl_error_msg_impl(interp, ("ERROR: The names of " + part.block + " were not stored.").c_str());
+        }
     }
     // Synthesis leaves its records of the memory interface and of the
     // transceivers' reconfiguration in its journal, which the fitter's first

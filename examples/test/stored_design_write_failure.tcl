@@ -1,6 +1,6 @@
 # A stored design the database cannot take: the demo's command fails with an
 # error naming the state folder the store could not make and the store's
-# reason (a plain file stands where the database folder should be).
+# reason (a plain file stands where the blocks' vendor folder should be).
 lappend auto_path $env(KORVANE_LIB_DIR)
 package require korvane::platform
 foreach lib {partreconf hierdesign toolfacade toolframe fitreport assembler blockimport} { ::korvane::load_library $lib }
@@ -13,8 +13,8 @@ set work [file join $tmp korvane_store_failure_[pid]]
 file mkdir $work
 foreach f {sample.kpf sample.ksf sample.sdc core.sdc core_helpers.tcl} { file copy -force [file join $sample $f] $work }
 ::korvane::project_open $work
-file delete -force [file join $work kdb]
-close [open [file join $work kdb] w]
+file delete -force [file join $work kdb user]
+close [open [file join $work kdb user] w]
 set failed [catch {::korvane::stored_design_load final} err]
 set expected "ERROR: The stored design could not be written: [file join $work kdb user sample sample 1.0 final 1]:\
  database file could not be read or written"

@@ -1,6 +1,5 @@
 #include "imagewriter/imagewriter.h"
 
-#include <cerrno>
 #include <cstring>
 #include <utility>
 

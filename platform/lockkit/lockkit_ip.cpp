@@ -27,9 +27,11 @@ int open_lock_file(const std::string &path)
     return fd < 0 && errno == EACCES ? open_with(path, O_RDONLY) : fd;
 }
 
-// operation: LOCK_EX or LOCK_SH, with LOCK_NB not to wait.
-int take(int &fd_out, const std::string &path, int operation)
+// operation: LOCK_EX or LOCK_SH, with LOCK_NB not to wait; busy tells a
+// lock held by another from a file that does not open.
+int take(int &fd_out, const std::string &path, int operation, bool &busy)
 {
+    busy = false;
     const int fd = open_lock_file(path);
     if (fd < 0)
         return 0;
@@ -39,6 +41,7 @@ int take(int &fd_out, const std::string &path, int operation)
     while (rc != 0 && errno == EINTR);
     if (rc != 0)
     {
+        busy = errno == EWOULDBLOCK;
         ::close(fd);
         return 0;
     }
@@ -63,6 +66,7 @@ int thr_ip_mutex_take(THR_IP_MUTEX *mutex, int operation)
     if (mutex == nullptr)
         return 0;
     const bool shared = (operation & LOCK_SH) != 0;
+    mutex->m_busy = false;
     if (mutex->m_fd >= 0)
     {
         if (mutex->m_shared != shared)
@@ -70,7 +74,7 @@ int thr_ip_mutex_take(THR_IP_MUTEX *mutex, int operation)
         ++mutex->m_depth;
         return 1;
     }
-    if (!take(mutex->m_fd, mutex->m_path, operation))
+    if (!take(mutex->m_fd, mutex->m_path, operation, mutex->m_busy))
         return 0;
     mutex->m_depth = 1;
     mutex->m_shared = shared;

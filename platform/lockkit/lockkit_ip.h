@@ -18,6 +18,9 @@ public:
     THR_IP_MUTEX &operator=(const THR_IP_MUTEX &) = delete;
     const std::string &get_path() const { return m_path; }
     bool is_locked() const { return m_fd >= 0; }
+    // After a take that answered 0: whether the lock file opened and another
+    // holder had the lock (rather than the file refusing to open).
+    bool was_busy() const { return m_busy; }
 
 private:
     friend int thr_ip_mutex_take(THR_IP_MUTEX *mutex, int operation);
@@ -27,6 +30,7 @@ private:
     int m_depth = 0;
     // The mode the lock is held in, while held.
     bool m_shared = false;
+    bool m_busy = false;
 };
 
 // Waits for the lock; non-zero when it is held afterwards, 0 when the lock

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "modelstore/kdb_work_folders.h"
+
 namespace
 {
 bool ensure_state(KDB_SERVICE &service, const KDB_PATH &to)
@@ -33,6 +35,10 @@ bool kdb_copy_models(KDB_SERVICE &service, const KDB_PATH &from, const KDB_PATH 
     KDB_PATH target = to;
     target.set_model_name("");
     if (!target.is_path_complete() || !service.state_exists(source))
+        return false;
+    // The destination made and filled under one hold of the write lock.
+    const KDB_WRITE_LOCK write_lock(service.get_folder());
+    if (!write_lock.is_held())
         return false;
     if (mode == KDB_COPY_ONE_MODEL)
     {

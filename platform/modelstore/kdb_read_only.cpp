@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "modelstore/kdb_work_folders.h"
 #include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 
@@ -37,6 +38,10 @@ bool kdb_set_read_only(KDB_SERVICE &service, const KDB_PATH &path, bool read_onl
     if (folder.empty())
         return false;
     const fs::path mark = fs::path(folder) / KDB_READ_ONLY_MARK_FILE;
+    // The mark is part of the stored state: it changes between whole saves.
+    const KDB_WRITE_LOCK write_lock(service.get_folder());
+    if (!write_lock.is_held())
+        return false;
     std::error_code ec;
     if (!read_only)
     {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -133,6 +134,30 @@ void count_process_step()
     const long kill_at = g_kill_at_total_step;
     if (kill_at > 0 && total == kill_at)
         ::_exit(0);
+}
+
+struct HEADER_RENAME_HOOK
+{
+    std::mutex mutex;
+    std::function<void(const KDB_PATH &)> hook;
+};
+
+HEADER_RENAME_HOOK &header_rename_hook()
+{
+    static HEADER_RENAME_HOOK s_hook;
+    return s_hook;
+}
+
+void run_header_rename_hook(const KDB_PATH &path)
+{
+    std::function<void(const KDB_PATH &)> hook;
+    {
+        HEADER_RENAME_HOOK &h = header_rename_hook();
+        const std::lock_guard<std::mutex> lock(h.mutex);
+        hook = h.hook;
+    }
+    if (hook)
+        hook(path);
 }
 
 // One file-system step of a save, counted within the save too.
@@ -1269,6 +1294,16 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
             return fail(KDB_ERRC::INVALID_PATH, std::string());
         }
     }
+    // The whole save under the database's write lock: two saves of one
+    // state at once would each remove the other's files as an older
+    // generation, and the last header to switch would name files gone.
+    std::error_code fec;
+    fs::create_directories(m_folder, fec);
+    const KDB_WRITE_LOCK write_lock(m_folder);
+    if (!write_lock.is_held())
+    {
+        return fail(KDB_ERRC::LOCKED, write_lock.get_path());
+    }
     if (is_state_read_only(path))
     {
         return fail(KDB_ERRC::READ_ONLY, std::string());
@@ -1283,7 +1318,6 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         return fail(KDB_ERRC::IO_ERROR, std::string());
     }
     fs::path folder(state_folder(path));
-    std::error_code fec;
     fs::create_directories(folder, fec);
     if (fec)
     {
@@ -1384,6 +1418,7 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         const long fail_after = m_fail_after;
         if (fail_after >= 0)
             m_fail_after = -1;
+        run_header_rename_hook(path);
         save_step(step);
         bool ok = kdb_make_temp_file(header, header_temp) && write_bytes_to(header_temp, hdr.str(), fail_after);
         if (ok)
@@ -1444,8 +1479,26 @@ bool KDB_SERVICE::write_model(const KDB_MODEL &model, const KDB_PATH &model_path
     std::error_code e;
     KDB_PATH state_path = model_path;
     state_path.set_model_name("");
+    // Nothing stored there takes no lock (and makes no lock file): the
+    // header's read answers why.
+    if (!state_exists(state_path))
+    {
+        KDB_STORED_HEADER h;
+        read_header_file(state_path, h, e);
+        if (ec != nullptr)
+        {
+            *ec = e;
+        }
+        return false;
+    }
+    // The load and the save as one: a write beside would otherwise be lost.
+    const KDB_WRITE_LOCK write_lock(m_folder);
     KDB_BASIC_STATE state;
-    bool ok = load_state(state, state_path, true, nullptr, e);
+    bool ok = write_lock.is_held() && load_state(state, state_path, true, nullptr, e);
+    if (!write_lock.is_held())
+    {
+        e = KDB_ERRC::LOCKED;
+    }
     if (ok)
     {
         std::unique_ptr<KDB_MODEL> old = state.remove_model(model_path.get_model_name());
@@ -1466,8 +1519,15 @@ bool KDB_SERVICE::delete_model(const KDB_PATH &model_path)
     std::error_code e;
     KDB_PATH state_path = model_path;
     state_path.set_model_name("");
+    if (!state_exists(state_path))
+    {
+        return false;
+    }
+    // The load and the save as one.
+    const KDB_WRITE_LOCK write_lock(m_folder);
     KDB_BASIC_STATE state;
-    if (!load_state(state, state_path, true, nullptr, e) || !state.remove_model(model_path.get_model_name()))
+    if (!write_lock.is_held() || !load_state(state, state_path, true, nullptr, e) ||
+        !state.remove_model(model_path.get_model_name()))
     {
         return false;
     }
@@ -1486,6 +1546,16 @@ bool KDB_SERVICE::delete_state(const KDB_PATH &path)
     {
         p.set_iteration("x");
         const fs::path snapshot_folder = fs::path(state_folder(p)).parent_path();
+        // Nothing to remove takes no lock (and makes no lock file).
+        if (!fs::exists(fs::symlink_status(snapshot_folder, ec)))
+        {
+            return false;
+        }
+        const KDB_WRITE_LOCK write_lock(m_folder);
+        if (!write_lock.is_held())
+        {
+            return false;
+        }
         // Every iteration goes or none: a marked one keeps the snapshot.
         for (int iteration : stored_iterations(snapshot_folder.string()))
         {
@@ -1497,7 +1567,12 @@ bool KDB_SERVICE::delete_state(const KDB_PATH &path)
         }
         return fs::remove_all(snapshot_folder, ec) > 0 && !ec;
     }
-    if (!is_plain_name(p.get_iteration()) || is_state_read_only(p))
+    if (!is_plain_name(p.get_iteration()) || !fs::exists(fs::symlink_status(state_folder(p), ec)))
+    {
+        return false;
+    }
+    const KDB_WRITE_LOCK write_lock(m_folder);
+    if (!write_lock.is_held() || is_state_read_only(p))
     {
         return false;
     }
@@ -1604,6 +1679,13 @@ void kdb_fail_state_save(int nth) { g_fail_state_save = nth; }
 int kdb_get_state_save_count() { return g_state_saves; }
 
 int kdb_get_last_save_step_count() { return g_last_save_steps; }
+
+void kdb_set_before_header_rename_hook(std::function<void(const KDB_PATH &)> hook)
+{
+    HEADER_RENAME_HOOK &h = header_rename_hook();
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    h.hook = std::move(hook);
+}
 
 void kdb_set_save_kill_after_steps(long n) { g_kill_at_total_step = n > 0 ? g_total_save_steps + n : 0; }
 long kdb_get_total_save_steps() { return g_total_save_steps; }

@@ -1,6 +1,8 @@
 // Whole-state copies inside one project database.
 #include "modelstore/kdb_state_copy.h"
 
+#include "modelstore/kdb_work_folders.h"
+
 KDB_PATH kdb_copy_state(KDB_SERVICE &service, const KDB_PATH &from, const KDB_PATH &to, bool mark_imported,
                         std::error_code &ec)
 {
@@ -18,6 +20,14 @@ KDB_PATH kdb_copy_state(KDB_SERVICE &service, const KDB_PATH &from, const KDB_PA
         (void)state.get_model(name);
     KDB_PATH target = service.complete_path(to, 3);
     target.set_model_name("");
+    // The new iteration is chosen and saved under one hold of the write
+    // lock: a copy beside would otherwise choose the same one.
+    const KDB_WRITE_LOCK write_lock(service.get_folder());
+    if (!write_lock.is_held())
+    {
+        ec = KDB_ERRC::LOCKED;
+        return KDB_PATH();
+    }
     target.set_iteration(service.get_next_iteration(target));
     if (mark_imported)
         state.set_imported(true);

@@ -2,10 +2,16 @@
 // of what killed imports left; and the write lock.
 #include "modelstore/kdb_work_folders.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "lockkit/lockkit_ip.h"
+#include "noticeboard/noticeboard.h"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +69,174 @@ bool KDB_FOLDER_LOCK::is_held() const
 const std::string &KDB_FOLDER_LOCK::get_path() const
 {
     return m_mutex->get_path();
+}
+
+namespace
+{
+std::atomic<int> g_write_lock_wait_seconds{KDB_WRITE_LOCK_WAIT_SECONDS};
+
+// How often a waiting take tries again.
+constexpr std::chrono::milliseconds k_write_lock_poll{50};
+
+// The write locks this process holds, by database folder (its canonical
+// path, so that two spellings of one folder are one lock). The system's lock
+// belongs to one open file: a second open of the lock file in this process
+// would wait for the first, so each folder's lock file is open once here, and
+// the takes of the thread that holds it (and of the threads that help it)
+// count on that one.
+struct HELD_WRITE_LOCK
+{
+    std::unique_ptr<THR_IP_MUTEX> mutex;
+    std::thread::id holder;
+    int depth = 0;
+    // Worker threads acting for the holder, each with its count of helpers.
+    std::map<std::thread::id, int> helpers;
+};
+
+struct WRITE_LOCK_REGISTRY
+{
+    std::mutex mutex;
+    std::map<std::string, HELD_WRITE_LOCK> held;
+};
+
+WRITE_LOCK_REGISTRY &write_lock_registry()
+{
+    static WRITE_LOCK_REGISTRY s_registry;
+    return s_registry;
+}
+
+std::string folder_key(const std::string &database_folder)
+{
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical(fs::absolute(database_folder, ec), ec);
+    if (ec)
+        return fs::path(database_folder).lexically_normal().string();
+    return canonical.string();
+}
+
+enum class TAKE
+{
+    TAKEN,
+    BUSY,
+    CANNOT_OPEN,
+};
+
+// One try, without waiting.
+TAKE try_take_write_lock(const std::string &key, const std::string &lock_file)
+{
+    WRITE_LOCK_REGISTRY &registry = write_lock_registry();
+    const std::lock_guard<std::mutex> lock(registry.mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    const auto found = registry.held.find(key);
+    if (found != registry.held.end())
+    {
+        HELD_WRITE_LOCK &held = found->second;
+        if (held.holder != self && held.helpers.count(self) == 0)
+            return TAKE::BUSY;
+        ++held.depth;
+        return TAKE::TAKEN;
+    }
+    auto mutex = std::make_unique<THR_IP_MUTEX>(lock_file);
+    if (thr_ip_mutex_try_lock(mutex.get()) == 0)
+        return mutex->was_busy() ? TAKE::BUSY : TAKE::CANNOT_OPEN;
+    HELD_WRITE_LOCK &held = registry.held[key];
+    held.mutex = std::move(mutex);
+    held.holder = self;
+    held.depth = 1;
+    return TAKE::TAKEN;
+}
+
+void release_write_lock(const std::string &key)
+{
+    WRITE_LOCK_REGISTRY &registry = write_lock_registry();
+    const std::lock_guard<std::mutex> lock(registry.mutex);
+    const auto found = registry.held.find(key);
+    if (found == registry.held.end() || --found->second.depth > 0)
+        return;
+    thr_ip_mutex_unlock(found->second.mutex.get());
+    registry.held.erase(found);
+}
+} // namespace
+
+void kdb_set_write_lock_wait_seconds(int seconds)
+{
+    g_write_lock_wait_seconds = std::max(0, seconds);
+}
+
+int kdb_get_write_lock_wait_seconds()
+{
+    return g_write_lock_wait_seconds;
+}
+
+KDB_WRITE_LOCK::KDB_WRITE_LOCK(const std::string &database_folder, const OPEN_FAILURE &open_failure)
+    : m_key(folder_key(database_folder)), m_path(lock_path(database_folder, KDB_WRITE_LOCK_FILE))
+{
+    TAKE taken = try_take_write_lock(m_key, m_path);
+    if (taken == TAKE::BUSY)
+    {
+        // Said at once, so that a user whose run seems to hang knows why.
+        const int seconds = kdb_get_write_lock_wait_seconds();
+        msg_post_new(new MSG_I(), IKDB_WAITING_FOR_WRITE_LOCK,
+                     "Another run is writing to the project database in the folder \"%1!s!\": this run waits up "
+                     "to %2!d! seconds for its lock file \"%3!s!\"./IKDB_WAITING_FOR_WRITE_LOCK",
+                     database_folder.c_str(), seconds, m_path.c_str());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (taken == TAKE::BUSY && std::chrono::steady_clock::now() < until)
+        {
+            std::this_thread::sleep_for(k_write_lock_poll);
+            taken = try_take_write_lock(m_key, m_path);
+        }
+        if (taken == TAKE::BUSY)
+            msg_post_new(new MSG_E(), EKDB_WRITE_LOCK_WAIT_TIMED_OUT,
+                         "Cannot write to the project database in the folder \"%1!s!\": another run has held its "
+                         "lock file \"%2!s!\" for more than %3!d! seconds. Let that run end (continue or end a "
+                         "stopped one), then run this step again./EKDB_WRITE_LOCK_WAIT_TIMED_OUT",
+                         database_folder.c_str(), m_path.c_str(), seconds);
+    }
+    if (taken == TAKE::CANNOT_OPEN)
+    {
+        if (open_failure)
+            open_failure(database_folder, m_path);
+        else
+            msg_post_new(new MSG_E(), EKDB_CANNOT_OPEN_WRITE_LOCK,
+                         "Cannot write to the project database in the folder \"%1!s!\": its lock file \"%2!s!\" "
+                         "cannot be opened. Make sure that the file can be created and read./"
+                         "EKDB_CANNOT_OPEN_WRITE_LOCK",
+                         database_folder.c_str(), m_path.c_str());
+    }
+    m_held = taken == TAKE::TAKEN;
+}
+
+KDB_WRITE_LOCK::~KDB_WRITE_LOCK()
+{
+    if (m_held)
+        release_write_lock(m_key);
+}
+
+KDB_WRITE_LOCK_HELPER::KDB_WRITE_LOCK_HELPER(const std::string &database_folder, std::thread::id holder)
+    : m_key(folder_key(database_folder))
+{
+    WRITE_LOCK_REGISTRY &registry = write_lock_registry();
+    const std::lock_guard<std::mutex> lock(registry.mutex);
+    const auto found = registry.held.find(m_key);
+    if (found == registry.held.end() || found->second.holder != holder)
+        return;
+    ++found->second.helpers[std::this_thread::get_id()];
+    m_helping = true;
+}
+
+KDB_WRITE_LOCK_HELPER::~KDB_WRITE_LOCK_HELPER()
+{
+    if (!m_helping)
+        return;
+    WRITE_LOCK_REGISTRY &registry = write_lock_registry();
+    const std::lock_guard<std::mutex> lock(registry.mutex);
+    const auto found = registry.held.find(m_key);
+    if (found == registry.held.end())
+        return;
+    const auto helper = found->second.helpers.find(std::this_thread::get_id());
+    if (helper != found->second.helpers.end() && --helper->second == 0)
+        found->second.helpers.erase(helper);
 }
 
 int kdb_remove_dead_work_folders(const std::string &database_folder)

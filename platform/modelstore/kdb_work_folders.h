@@ -19,14 +19,27 @@
 // runs, the clean-up leaves every work folder to a later open or import.
 //
 // The database's write lock is the file "_kdb_write.lock" in its folder,
-// taken exclusively. The part of an import that copies its blocks into the
-// database and drops their earlier iterations, and a commit's saves of a
-// design, hold it: a second run that would write the same blocks waits, then
-// replaces the first whole, rather than drop its copies or mix its saves
-// with the first one's. It is taken inside the work lock, never the other
-// way round, and not again by a thread that holds it.
+// taken exclusively. Every step that writes or removes stored states of the
+// database holds it for that work: the store's own saves, model writes and
+// removals of states (KDB_SERVICE), the copies and drops of an import, the
+// saves of a commit, the current-snapshot step, the report models. A second
+// run that would write the same states waits, then works on what the first
+// left whole, rather than drop the first one's files or mix its saves with
+// the first one's. It is taken inside the work lock, never the other way
+// round. A take by a thread that holds it already (a step whose saves take
+// it again) just counts; so does a take by a worker thread that acts for
+// the holder (KDB_WRITE_LOCK_HELPER).
+//
+// A run that finds it held (by another run, or by another user who can read
+// the folder: a read-only open of the file is enough to hold it) says so at
+// once, in a message naming the database folder, and waits at most
+// kdb_get_write_lock_wait_seconds(); past that the take is refused with an
+// error naming the folder and the lock file, and its step fails.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 class THR_IP_MUTEX;
 
@@ -69,15 +82,68 @@ public:
     }
 };
 
-// The write lock held exclusively: waits while another run holds it.
-// Nothing may be written unless it is held.
-class KDB_WRITE_LOCK : public KDB_FOLDER_LOCK
+// Messages of the write lock (the database folder, the lock file).
+enum KDB_WRITE_LOCK_MSG_ID : uint32_t
+{
+    IKDB_WAITING_FOR_WRITE_LOCK = 7971,
+    EKDB_WRITE_LOCK_WAIT_TIMED_OUT = 7972,
+    EKDB_CANNOT_OPEN_WRITE_LOCK = 7973,
+};
+
+// How long a take of the write lock waits for another run, by default: ten
+// minutes, longer than a commit or an import of a large design takes, so
+// that a run started beside another one waits its turn; a run stopped (or
+// left hanging) while it holds the lock costs no more than that.
+constexpr int KDB_WRITE_LOCK_WAIT_SECONDS = 600;
+// The wait of every take from now on (0: one try); for tests.
+void kdb_set_write_lock_wait_seconds(int seconds);
+int kdb_get_write_lock_wait_seconds();
+
+// The write lock held exclusively while the object lives. Nothing may be
+// written to stored states unless it is held.
+class KDB_WRITE_LOCK
 {
 public:
-    explicit KDB_WRITE_LOCK(const std::string &database_folder)
-        : KDB_FOLDER_LOCK(database_folder, KDB_WRITE_LOCK_FILE, false)
-    {
-    }
+    // Posts the caller's own error for a lock file that cannot be opened,
+    // given the database folder and the lock file.
+    using OPEN_FAILURE = std::function<void(const std::string &folder, const std::string &lock_file)>;
+    // Takes the lock: at once when no one holds it, as a nested take when
+    // this thread (or the holder this thread helps) holds it, else after a
+    // wait that is announced and bounded (see above). When the lock file
+    // cannot be opened, open_failure posts the error (when empty, the
+    // store's own error EKDB_CANNOT_OPEN_WRITE_LOCK is posted).
+    explicit KDB_WRITE_LOCK(const std::string &database_folder, const OPEN_FAILURE &open_failure = {});
+    ~KDB_WRITE_LOCK();
+    KDB_WRITE_LOCK(const KDB_WRITE_LOCK &) = delete;
+    KDB_WRITE_LOCK &operator=(const KDB_WRITE_LOCK &) = delete;
+    // False when it was refused; its error is posted then.
+    bool is_held() const { return m_held; }
+    // The lock file.
+    const std::string &get_path() const { return m_path; }
+
+private:
+    std::string m_key;
+    std::string m_path;
+    bool m_held = false;
+};
+
+// Lets the thread that makes it take the folder's write lock as a nested
+// take while the holder thread holds it, for as long as it lives: the
+// worker tasks that a step holding the lock hands its saves to make one
+// each. A step's tasks run while the step waits for them, inside its hold,
+// so they act for it rather than wait for it (which would never end). While
+// the holder does not hold the lock it does nothing.
+class KDB_WRITE_LOCK_HELPER
+{
+public:
+    KDB_WRITE_LOCK_HELPER(const std::string &database_folder, std::thread::id holder);
+    ~KDB_WRITE_LOCK_HELPER();
+    KDB_WRITE_LOCK_HELPER(const KDB_WRITE_LOCK_HELPER &) = delete;
+    KDB_WRITE_LOCK_HELPER &operator=(const KDB_WRITE_LOCK_HELPER &) = delete;
+
+private:
+    std::string m_key;
+    bool m_helping = false;
 };
 
 // Removes the work folders that imports which ended without removing them

@@ -31,6 +31,7 @@ public:
         case KDB_ERRC::INCOMPATIBLE: return "stored database has an incompatible format version";
         case KDB_ERRC::BAD_FOLDER: return "database folder cannot be used";
         case KDB_ERRC::READ_ONLY: return "stored database state is read-only";
+        case KDB_ERRC::LOCKED: return "the database's write lock could not be taken";
         }
         return "unknown database error";
     }

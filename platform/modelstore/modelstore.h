@@ -34,6 +34,7 @@ enum class KDB_ERRC : int
     INCOMPATIBLE = 6,       // stored in a format version this store does not read
     BAD_FOLDER = 7,         // the database folder cannot be created or used
     READ_ONLY = 8,          // the stored state is marked read-only
+    LOCKED = 9,             // the database's write lock could not be taken
 };
 const std::error_category &kdb_error_category();
 std::error_code make_error_code(KDB_ERRC e);
@@ -440,7 +441,11 @@ private:
 // and renamed; a save writes a new generation beside the old one and switches
 // over with the rename of the header, so a kill or a crash at any point leaves
 // the old state or the new one, whole. A load refuses a model file whose size
-// or checksum differs from the header's (CORRUPT).
+// or checksum differs from the header's (CORRUPT). Every save, model write
+// and removal of a state holds the database's write lock (kdb_work_folders.h)
+// for its work, so that two of one state at once take turns and a header
+// never names files another save removed; one whose lock is refused fails
+// (LOCKED, naming the lock file).
 class KDB_SERVICE
 {
 public:

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <random>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -130,99 +132,282 @@ mode_t process_umask()
     return mask & 0777u;
 }
 
-// Links followed at most, as the kernel's own bound.
+// Links followed at most in one path, as the kernel's own bound.
 constexpr int MAX_LINK_HOPS = 40;
 
-// Where a write of path lands: path itself when nothing is there, or the
-// regular file that path (or the chain of links at path) ends in.
-struct LANDING
+// Why a link may not be followed, or nothing when it may: the one rule
+// behind fio_link_may_be_followed. A link chooses which file a write
+// replaces, so it is followed only when the user running the step chose it,
+// or root did in a folder where no one else could have put it.
+std::string link_refusal(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned user)
 {
-    fs::path file;
-    bool exists = false;
-    mode_t mode = 0;
-    gid_t group = 0;
-};
-
-// A path reached through links, named by its folder's own path where that
-// can be found: "project/../shared/x" says little in a message.
-fs::path own_path(const fs::path &at)
-{
-    std::error_code ec;
-    const fs::path folder = fs::canonical(at.parent_path(), ec);
-    return ec ? at : folder / at.filename();
+    if (link_owner == user)
+        return std::string();
+    if (link_owner != 0)
+        return "belongs to another user (uid " + std::to_string(link_owner) + ")";
+    if ((folder_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "was made by root (uid 0) in a folder others may write to";
+    if (folder_owner != 0 && folder_owner != user)
+        return "was made by root (uid 0) in a folder of another user (uid " + std::to_string(folder_owner) + ")";
+    return std::string();
 }
 
-// Whether the link at at may be followed (fio_link_is_users_own); the
-// reason for messages when not.
-bool may_follow(const fs::path &at, const struct stat &link, std::string &reason)
+// A folder reached by a walk, held open by an O_PATH descriptor (a walk
+// needs only search access, as the kernel's own), and its path, which holds
+// no link. Work in it goes through the descriptor: a link swapped in for a
+// folder of its path after the walk is never followed.
+class HELD_FOLDER
 {
-    struct stat folder;
-    const fs::path parent = at.parent_path().empty() ? fs::path(".") : at.parent_path();
-    if (::stat(parent.c_str(), &folder) == 0 &&
-        fio_link_is_users_own(link.st_uid, folder.st_uid, folder.st_mode, ::geteuid()))
+public:
+    HELD_FOLDER() = default;
+    ~HELD_FOLDER() { close(); }
+    HELD_FOLDER(HELD_FOLDER &&other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) { other.m_fd = -1; }
+    HELD_FOLDER &operator=(HELD_FOLDER &&other) noexcept
+    {
+        if (this != &other)
+        {
+            close();
+            m_fd = other.m_fd;
+            m_path = std::move(other.m_path);
+            other.m_fd = -1;
+        }
+        return *this;
+    }
+    HELD_FOLDER(const HELD_FOLDER &) = delete;
+    HELD_FOLDER &operator=(const HELD_FOLDER &) = delete;
+
+    int fd() const { return m_fd; }
+    const fs::path &path() const { return m_path; }
+    // The root folder; false with errno.
+    bool open_root() { return take(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/"); }
+    // The folder name in this one, which must be no link; false with errno.
+    bool enter(const std::string &name)
+    {
+        return take(::openat(m_fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), m_path / name);
+    }
+    // The folder this one lies in ("/" stays "/").
+    bool leave() { return take(::openat(m_fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC), m_path.parent_path()); }
+    // Hands the descriptor over; the caller closes it.
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    bool take(int fd, const fs::path &path)
+    {
+        if (fd < 0)
+            return false;
+        close();
+        m_fd = fd;
+        m_path = path;
         return true;
-    reason = "the link \"" + own_path(at).string() + "\" belongs to another user (uid " +
-             std::to_string(link.st_uid) + ")" +
-             (link.st_uid != folder.st_uid ? ", not to its folder's owner" : ", in a folder others may write to");
+    }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    int m_fd = -1;
+    fs::path m_path;
+};
+
+// Syncs the folder name in dirfd ("." for dirfd's own); 0 or the errno.
+// path names it for the seam.
+int sync_folder_at(int dirfd, const char *name, const std::string &path)
+{
+    const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    // EINVAL: the file system offers no sync of folders.
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    ::close(fd);
+    if (error == 0)
+        run_hook(FIO_REPLACING_POINT::FOLDER_SYNCED, path);
+    return error;
+}
+
+// One walk of a path, name by name, as the kernel walks it, except that a
+// link is followed only where the rule allows: at the output's own name, at
+// its folder, at any folder above and at each hop of a chain alike.
+struct WALK
+{
+    fs::path given;    // the path as given, for messages
+    bool make = false; // missing folders are made (each synced into its parent)
+    int hops = 0;      // links followed so far
+    int error = 0;
+    std::string reason; // the walk's own words, where the errno's say too little
+};
+
+bool walk_failed(WALK &walk, int error)
+{
+    walk.error = error;
     return false;
 }
 
-// False with the errno, and a reason for messages, when path leads to no
-// regular file it may replace.
-bool find_landing(const fs::path &path, FIO_LINK_AT_TARGET links, LANDING &out, int &error, std::string &reason)
+// Checks the link name in at by the rule and reads where it leads; false
+// (EPERM and the reason naming the link, or ELOOP) when it may not be
+// followed.
+bool follow_link(const HELD_FOLDER &at, const std::string &name, const struct stat &link, WALK &walk, fs::path &next)
 {
-    fs::path at = path;
-    for (int hops = 0;; ++hops)
+    const std::string link_path = (at.path() / name).string();
+    struct stat folder;
+    if (::fstat(at.fd(), &folder) != 0)
+    {
+        // Nothing of the folder is known: the reason says only that.
+        walk.error = errno;
+        walk.reason = "the link \"" + link_path + "\" (uid " + std::to_string(link.st_uid) +
+                      ") lies in a folder that cannot be looked at";
+        return false;
+    }
+    const std::string why = link_refusal(link.st_uid, folder.st_uid, folder.st_mode, ::geteuid());
+    if (!why.empty())
+    {
+        walk.error = EPERM;
+        walk.reason = "the link \"" + link_path + "\" " + why;
+        return false;
+    }
+    if (++walk.hops > MAX_LINK_HOPS)
+    {
+        walk.error = ELOOP;
+        walk.reason = "the links at \"" + walk.given.string() + "\" form a loop";
+        return false;
+    }
+    std::string text(PATH_MAX, '\0');
+    const ssize_t n = ::readlinkat(at.fd(), name.c_str(), text.data(), text.size());
+    if (n < 0 || static_cast<size_t>(n) == text.size())
+        return walk_failed(walk, n < 0 ? errno : ENAMETOOLONG);
+    text.resize(static_cast<size_t>(n));
+    next = text;
+    return true;
+}
+
+// Moves at along the folders that names names (relative to at, or absolute),
+// following each link on the way by the rule. A relative link is taken from
+// its own folder.
+bool walk_folders(HELD_FOLDER &at, const fs::path &names, WALK &walk)
+{
+    if (names.is_absolute() && !at.open_root())
+        return walk_failed(walk, errno);
+    for (const fs::path &part : names.relative_path())
+    {
+        const std::string name = part.string();
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..")
+        {
+            if (!at.leave())
+                return walk_failed(walk, errno);
+            continue;
+        }
+        struct stat st;
+        if (::fstatat(at.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        {
+            if (errno != ENOENT || !walk.make)
+                return walk_failed(walk, errno);
+            // Made in the folder just checked; another run may make it first.
+            if (::mkdirat(at.fd(), name.c_str(), 0777) != 0 && errno != EEXIST)
+                return walk_failed(walk, errno);
+            if (const int error = sync_folder_at(at.fd(), ".", at.path().string()))
+                return walk_failed(walk, error);
+            if (::fstatat(at.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return walk_failed(walk, errno);
+        }
+        if (S_ISLNK(st.st_mode))
+        {
+            fs::path next;
+            if (!follow_link(at, name, st, walk, next) || !walk_folders(at, next, walk))
+                return false;
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return walk_failed(walk, ENOTDIR);
+        if (!at.enter(name))
+            return walk_failed(walk, errno);
+    }
+    return true;
+}
+
+// Where a write of path lands: the folder it lies in, held, and its name
+// there: path's own name when nothing is there, or the regular file that
+// the chain of links at path ends in.
+struct LANDING
+{
+    HELD_FOLDER folder;
+    std::string name;
+    bool exists = false;
+    mode_t mode = 0;
+    gid_t group = 0;
+    fs::path file() const { return folder.path() / name; }
+};
+
+// False with walk's errno, and a reason for messages, when path leads to no
+// regular file it may replace.
+bool find_landing(const fs::path &path, FIO_LINK_AT_TARGET links, LANDING &out, WALK &walk)
+{
+    HELD_FOLDER &at = out.folder;
+    if (!walk_folders(at, path.parent_path(), walk))
+        return false;
+    std::string name = path.filename().string();
+    bool linked = false; // whether a link led to name
+    for (;;)
     {
         struct stat st;
-        if (::lstat(at.c_str(), &st) != 0)
+        if (::fstatat(at.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         {
-            error = errno;
-            if (error == ENOENT && hops == 0)
+            walk.error = errno;
+            if (walk.error == ENOENT && !linked)
             {
-                out.file = at;
+                out.name = name;
                 return true;
             }
-            if (error == ENOENT)
-                reason = "the link leads to \"" + own_path(at).string() + "\", which does not exist";
+            if (walk.error == ENOENT)
+                walk.reason = "the link leads to \"" + (at.path() / name).string() + "\", which does not exist";
             return false;
         }
-        if (S_ISLNK(st.st_mode) && links == FIO_LINK_AT_TARGET::REPLACE)
+        if (S_ISLNK(st.st_mode) && links == FIO_LINK_AT_TARGET::REPLACE && !linked)
         {
-            out.file = at;
+            out.name = name;
             return true;
         }
         if (S_ISLNK(st.st_mode))
         {
-            if (!may_follow(at, st, reason))
+            fs::path next;
+            if (!follow_link(at, name, st, walk, next))
+                return false;
+            const fs::path leads_to = (next.is_absolute() ? next : at.path() / next).lexically_normal();
+            if (!walk_folders(at, next.parent_path(), walk))
             {
-                error = EPERM;
+                if (walk.error == ENOENT && walk.reason.empty())
+                    walk.reason = "the link leads to \"" + leads_to.string() + "\", which does not exist";
                 return false;
             }
-            std::error_code ec;
-            const fs::path next = fs::read_symlink(at, ec);
-            if (hops == MAX_LINK_HOPS || ec)
+            name = next.filename().string();
+            linked = true;
+            if (name.empty() || name == "." || name == "..")
             {
-                error = hops == MAX_LINK_HOPS ? ELOOP : ec.value();
-                if (hops == MAX_LINK_HOPS)
-                    reason = "the links at \"" + path.string() + "\" form a loop";
+                walk.error = EISDIR;
+                walk.reason = "the link leads to \"" + leads_to.string() + "\", which is not a regular file";
                 return false;
             }
-            // A relative link is taken from the link's own folder.
-            at = next.is_absolute() ? next : at.parent_path() / next;
             continue;
         }
         if (!S_ISREG(st.st_mode))
         {
             // A folder at the name itself: the system's own words say it.
-            error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            if (hops > 0)
-                reason = "the link leads to \"" + own_path(at).string() + "\", which is not a regular file";
-            else if (error != EISDIR)
-                reason = "not a regular file";
+            walk.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            if (linked)
+                walk.reason = "the link leads to \"" + (at.path() / name).string() + "\", which is not a regular file";
+            else if (walk.error != EISDIR)
+                walk.reason = "not a regular file";
             return false;
         }
-        out.file = hops > 0 ? own_path(at) : at;
+        out.name = name;
         out.exists = true;
         out.mode = st.st_mode & 0777u;
         out.group = st.st_gid;
@@ -248,51 +433,47 @@ bool is_temp_name(const std::string &name, const std::string &stem)
 }
 
 // Removes the temporary files that killed writes of the target named stem
-// left in folder: regular files of our user, older than a live write's
-// unlocked moment, that no writer holds locked. Anything in doubt stays.
-void remove_leftovers(const fs::path &folder, const std::string &stem)
+// left in the folder held by folder: regular files of our user, older than
+// a live write's unlocked moment, that no writer holds locked. Anything in
+// doubt stays.
+void remove_leftovers(int folder, const std::string &stem)
 {
-    const time_t now = ::time(nullptr);
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    const int list = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *entries = list >= 0 ? ::fdopendir(list) : nullptr;
+    if (entries == nullptr)
     {
-        const fs::path &candidate = it->path();
-        if (!is_temp_name(candidate.filename().string(), stem))
+        if (list >= 0)
+            ::close(list);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    while (const struct dirent *entry = ::readdir(entries))
+    {
+        const char *name = entry->d_name;
+        if (!is_temp_name(name, stem))
             continue;
         struct stat st;
-        if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            now - st.st_mtime < FIO_REPLACING_LEFTOVER_AGE_SECONDS)
+        if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || now - st.st_mtime < FIO_REPLACING_LEFTOVER_AGE_SECONDS)
             continue;
         // A leftover may have been given a mode without read access.
-        int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
-            fd = ::open(candidate.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            fd = ::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat held;
         if (::fstat(fd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(candidate.c_str());
+            ::unlinkat(folder, name, 0);
         ::close(fd);
     }
+    ::closedir(entries);
 }
 
 } // namespace
 
-int fio_sync_folder(const std::string &folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    // EINVAL: the file system offers no sync of folders.
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        error = errno;
-    ::close(fd);
-    if (error == 0)
-        run_hook(FIO_REPLACING_POINT::FOLDER_SYNCED, folder);
-    return error;
-}
+int fio_sync_folder(const std::string &folder) { return sync_folder_at(AT_FDCWD, folder.c_str(), folder); }
 
 void fio_set_replacing_hook(std::function<void(FIO_REPLACING_POINT, const std::string &)> hook)
 {
@@ -325,24 +506,30 @@ bool FIO_REPLACING_FILE::open(const std::string &path, FIO_LINK_AT_TARGET links)
     }
     m_path = full.string();
     LANDING landing;
-    int refused = 0;
-    if (!find_landing(full, links, landing, refused, m_reason))
+    WALK walk;
+    walk.given = full;
+    if (!find_landing(full, links, landing, walk))
     {
-        fail(refused);
+        m_reason = walk.reason;
+        fail(walk.error);
         return false;
     }
-    m_target = landing.file.string();
+    m_target = landing.file().string();
+    m_name = landing.name;
     m_mode = landing.exists ? landing.mode : (0666u & ~process_umask());
     m_keep_group = landing.exists;
     m_group = landing.group;
 
-    const fs::path folder = landing.file.parent_path();
-    const std::string stem = landing.file.filename().string().substr(0, MAX_TEMP_STEM);
-    remove_leftovers(folder, stem);
+    // Everything from here on is done in the folder the walk checked,
+    // through its descriptor, never by its path again.
+    const fs::path folder = landing.folder.path();
+    m_folder = landing.folder.release();
+    const std::string stem = m_name.substr(0, MAX_TEMP_STEM);
+    remove_leftovers(m_folder, stem);
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const std::string temp = (folder / (stem + std::string(TEMP_MARK) + unique_suffix())).string();
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const std::string temp = stem + std::string(TEMP_MARK) + unique_suffix();
+        const int fd = ::openat(m_folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
         {
             // Held until the close: a later write takes only an unlocked
@@ -350,16 +537,19 @@ bool FIO_REPLACING_FILE::open(const std::string &path, FIO_LINK_AT_TARGET links)
             // locks leaves it unlocked, and such files are never taken.
             (void)::flock(fd, LOCK_EX | LOCK_NB);
             m_fd = fd;
-            m_temp = temp;
+            m_temp_name = temp;
+            m_temp = (folder / temp).string();
             return true;
         }
         if (errno != EEXIST)
         {
             fail(errno);
+            discard();
             return false;
         }
     }
     fail(EEXIST);
+    discard();
     return false;
 }
 
@@ -410,7 +600,7 @@ bool FIO_REPLACING_FILE::commit()
         run_hook(FIO_REPLACING_POINT::BEFORE_RENAME, m_temp);
     // Renamed while still open, so still locked: a complete temporary file
     // is never taken for a leftover before it is in place.
-    if (m_error == 0 && ::rename(m_temp.c_str(), m_target.c_str()) != 0)
+    if (m_error == 0 && ::renameat(m_folder, m_temp_name.c_str(), m_folder, m_name.c_str()) != 0)
         fail(errno);
     if (m_error != 0)
     {
@@ -418,13 +608,14 @@ bool FIO_REPLACING_FILE::commit()
         return false;
     }
     m_temp.clear();
+    m_temp_name.clear();
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
         fail(errno);
-    const fs::path folder = fs::path(m_target).parent_path();
-    if (const int error = fio_sync_folder(folder.string()))
+    if (const int error = sync_folder_at(m_folder, ".", fs::path(m_target).parent_path().string()))
         fail(error);
+    discard();
     return m_error == 0;
 }
 
@@ -435,10 +626,14 @@ void FIO_REPLACING_FILE::discard()
         ::close(m_fd);
         m_fd = -1;
     }
-    if (!m_temp.empty())
+    if (!m_temp_name.empty())
+        ::unlinkat(m_folder, m_temp_name.c_str(), 0);
+    m_temp.clear();
+    m_temp_name.clear();
+    if (m_folder >= 0)
     {
-        ::unlink(m_temp.c_str());
-        m_temp.clear();
+        ::close(m_folder);
+        m_folder = -1;
     }
 }
 
@@ -449,22 +644,84 @@ std::string FIO_REPLACING_FILE::reason() const
 
 std::string FIO_REPLACING_FILE::error_text() const { return m_path + ": " + reason(); }
 
-bool fio_link_is_users_own(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned user)
+bool fio_link_may_be_followed(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned user)
 {
-    return link_owner == user || (link_owner == folder_owner && (folder_mode & (S_IWGRP | S_IWOTH)) == 0);
+    return link_refusal(link_owner, folder_owner, folder_mode, user).empty();
 }
 
 std::string fio_replacing_target(const std::string &path, std::string *reason)
 {
     const fs::path full = absolute_file(path);
     LANDING landing;
-    int error = 0;
-    std::string why;
-    if (!full.empty() && full.has_filename() && find_landing(full, FIO_LINK_AT_TARGET::FOLLOW, landing, error, why))
-        return landing.file.string();
+    WALK walk;
+    walk.given = full;
+    if (!full.empty() && full.has_filename() && find_landing(full, FIO_LINK_AT_TARGET::FOLLOW, landing, walk))
+        return landing.file().string();
     if (reason)
-        *reason = !why.empty() ? why : std::string(std::strerror(error != 0 ? error : EINVAL));
+        *reason = !walk.reason.empty() ? walk.reason
+                                       : std::string(std::strerror(walk.error != 0 ? walk.error : EINVAL));
     return std::string();
+}
+
+bool fio_make_folder(const FIO_PATH &folder, int *error, std::string *reason)
+{
+    const fs::path full = absolute_file(folder.fullpath());
+    HELD_FOLDER at;
+    WALK walk;
+    walk.given = full;
+    walk.make = true;
+    if (full.empty())
+        walk.error = EINVAL;
+    else
+        walk_folders(at, full, walk);
+    if (error)
+        *error = walk.error;
+    if (reason)
+        *reason = walk.error == 0 ? std::string() : !walk.reason.empty() ? walk.reason : std::strerror(walk.error);
+    return walk.error == 0;
+}
+
+bool fio_append_file(const FIO_PATH &path, std::string_view bytes, int *error)
+{
+    const fs::path full = absolute_file(path.fullpath());
+    HELD_FOLDER folder;
+    WALK walk;
+    walk.given = full;
+    int failure = 0;
+    int fd = -1;
+    if (full.empty() || !full.has_filename())
+        failure = EINVAL;
+    else if (!walk_folders(folder, full.parent_path(), walk))
+        failure = walk.error;
+    else
+    {
+        // O_NONBLOCK: a FIFO at the path is refused below, never waited on.
+        fd = ::openat(folder.fd(), full.filename().c_str(),
+                      O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd < 0)
+            failure = errno;
+    }
+    struct stat st;
+    if (failure == 0 && ::fstat(fd, &st) != 0)
+        failure = errno;
+    else if (failure == 0 && !S_ISREG(st.st_mode))
+        failure = EINVAL;
+    size_t done = 0;
+    while (failure == 0 && done < bytes.size())
+    {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failure = n < 0 ? errno : EIO;
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (error)
+        *error = failure;
+    return failure == 0;
 }
 
 // ---- FIO_REPLACING_OFSTREAM ------------------------------------------------

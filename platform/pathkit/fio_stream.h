@@ -61,22 +61,30 @@ public:
     }
 };
 
-// Whether a write may follow a link: it is the user's own when it belongs
-// to the user running the step, or to the owner of the folder it lies in
-// while that folder is writable by no one else (no group or other write
-// bit). Anyone else's link would let them choose which file we overwrite.
-bool fio_link_is_users_own(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned user);
+// Whether a write may follow a link: when the user running the step made
+// it, or when root made it in a folder that belongs to root or to that user
+// and has no group or other write bit (a system folder, an administrator's
+// link in the user's folder). Anyone else's link would let them choose
+// which file we overwrite. The one rule for every link on an output's path:
+// its own name, its folder, every folder above and each hop of a chain.
+bool fio_link_may_be_followed(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned user);
 
 // A file written whole under a temporary name and renamed over the target
 // on commit, keeping what the user set on the target:
-// - A target that is the user's own link (or a chain of them, each the
-//   user's own: fio_link_is_users_own) to a regular file is replaced where
-//   the chain ends: the temporary file goes beside that file and the link
-//   stays a link (unless the writer is told to replace links). Any other
-//   link, a link that leads to no file, to a folder or to another kind of
-//   file, and a loop are refused: nothing is written anywhere, and the
-//   reason names the link. So is a folder, FIFO or device at the target's
-//   name itself.
+// - The path is walked name by name from the root, and every link on it is
+//   followed only by fio_link_may_be_followed: a link at a folder of the
+//   path (the output's folder or any above) as a link at the target's name,
+//   and each hop of a chain (a relative link taken from its own folder).
+//   A target that is such a link (or chain) to a regular file is replaced
+//   where the chain ends: the temporary file goes beside that file and the
+//   link stays a link (unless the writer is told to replace links). Any
+//   other link, a link that leads to no file, to a folder or to another
+//   kind of file, and a loop are refused: nothing is written anywhere, and
+//   the reason names the link, its owner and why. So is a folder, FIFO or
+//   device at the target's name itself.
+// - The folder the walk ends in is held open: the temporary file is made,
+//   renamed and synced in that folder, so a link swapped in for one of its
+//   folders after the walk is never followed.
 // - An existing target keeps its mode (the permission bits) and, where its
 //   owner may set it, its group; a new file gets 0666 less the umask.
 // - The temporary file is "<target>.korvane-write-<8 of a-z, 0-9>" beside
@@ -125,7 +133,8 @@ public:
     // "<path>: <reason>" for messages, once something failed.
     std::string error_text() const;
     // The path as given (made absolute); target_path() is the file the
-    // rename replaces: the end of the link chain at path, or path itself.
+    // rename replaces, in the folder the walk reached (a path without
+    // links): the end of the link chain at path, or path's own name.
     const std::string &path() const { return m_path; }
     const std::string &target_path() const { return m_target; }
     const std::string &temp_path() const { return m_temp; }
@@ -133,13 +142,16 @@ public:
 private:
     void fail(int error);
     int m_fd = -1;
+    int m_folder = -1; // the folder of the target, held open from the walk
     int m_error = 0;
     unsigned m_mode = 0;
     bool m_keep_group = false;
     unsigned m_group = 0;
     std::string m_path;
     std::string m_target;
+    std::string m_name; // the target's name in m_folder
     std::string m_temp;
+    std::string m_temp_name;
     std::string m_reason;
 };
 

@@ -203,12 +203,7 @@ FIO_FILE_STATUS FIO_FILE_SYSTEM::status(const FIO_PATH &path)
     }
 }
 
-bool FIO_FILE_SYSTEM::create(const FIO_PATH &path)
-{
-    std::error_code ec;
-    fs::create_directories(path.std_path(), ec);
-    return fs::is_directory(path.std_path(), ec);
-}
+bool FIO_FILE_SYSTEM::create(const FIO_PATH &path) { return fio_make_folder(path); }
 
 bool FIO_FILE_SYSTEM::touch(const FIO_PATH &path)
 {
@@ -718,61 +713,6 @@ bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, FIO_
     if (failure)
         *failure = ok ? FIO_WRITE_FAILURE{} : FIO_WRITE_FAILURE{file.error(), file.reason()};
     return ok;
-}
-
-bool fio_make_folder(const FIO_PATH &folder, int *error)
-{
-    std::error_code ec;
-    const fs::path full = fs::absolute(folder.std_path(), ec);
-    int failure = ec ? ec.value() : 0;
-    // The levels missing now, innermost first.
-    std::vector<fs::path> missing;
-    for (fs::path at = full; failure == 0 && at.has_relative_path() && !fs::exists(fs::symlink_status(at, ec));
-         at = at.parent_path())
-        missing.push_back(at);
-    if (failure == 0 && !missing.empty())
-    {
-        fs::create_directories(full, ec);
-        failure = ec.value();
-    }
-    if (failure == 0 && !fs::is_directory(full, ec))
-        failure = ENOTDIR;
-    for (auto level = missing.rbegin(); failure == 0 && level != missing.rend(); ++level)
-        failure = fio_sync_folder(level->parent_path().string());
-    if (error)
-        *error = failure;
-    return failure == 0;
-}
-
-bool fio_append_file(const FIO_PATH &path, std::string_view bytes, int *error)
-{
-    int failure = 0;
-    // O_NONBLOCK: a FIFO at the path is refused below, never waited on.
-    const int fd = ::open(path.fullpath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                          0666);
-    if (fd < 0)
-        failure = errno;
-    struct stat st;
-    if (failure == 0 && ::fstat(fd, &st) != 0)
-        failure = errno;
-    else if (failure == 0 && !S_ISREG(st.st_mode))
-        failure = EINVAL;
-    size_t done = 0;
-    while (failure == 0 && done < bytes.size())
-    {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            failure = n < 0 ? errno : EIO;
-        else
-            done += static_cast<size_t>(n);
-    }
-    if (fd >= 0 && ::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (error)
-        *error = failure;
-    return failure == 0;
 }
 
 std::string fio_revision_file_name(const std::string &revision, const std::string &extension)

@@ -133,7 +133,8 @@ public:
     static bool is_directory(const FIO_PATH &path);
     static bool is_regular_file(const FIO_PATH &path);
     static FIO_FILE_STATUS status(const FIO_PATH &path);
-    // Creates a folder with its parents; true when it exists afterwards.
+    // Creates a folder with its parents (fio_make_folder); true when it
+    // exists afterwards.
     static bool create(const FIO_PATH &path);
     static bool makedirs(const FIO_PATH &path) { return create(path); }
     // Creates an empty file, or updates the time of an existing one.
@@ -198,8 +199,10 @@ size_t fio_utf8_sequence_length(std::string_view text, size_t i);
 enum class FIO_LINK_AT_TARGET
 {
     // The file the link leads to is replaced and the link stays, when the
-    // link is the user's own: a user's output or project file linked to a
-    // shared one. Anyone else's link is refused.
+    // link may be followed (fio_link_may_be_followed: the user's own, or
+    // root's in root's or the user's folder that no one else may write to):
+    // a user's output or project file linked to a shared one. Any other
+    // link is refused.
     FOLLOW,
     // The link itself is replaced by the new file: the system's own files
     // inside its stores, where a link is no one's setting and writing
@@ -225,22 +228,28 @@ struct FIO_WRITE_FAILURE
 bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, FIO_WRITE_FAILURE *failure = nullptr,
                               FIO_LINK_AT_TARGET links = FIO_LINK_AT_TARGET::FOLLOW);
 
-// The file a replacing write of path would replace (following the user's
-// own links as the writer does); empty with *reason set when the writer
-// would refuse it. Locks that guard a file are named from this, so that
-// every name linked to one file takes one lock.
+// The file a replacing write of path would replace (walking the path and
+// following its links as the writer does), in a folder path without links;
+// empty with *reason set when the writer would refuse it. Locks that guard
+// a file are named from this, so that every name linked to one file takes
+// one lock.
 std::string fio_replacing_target(const std::string &path, std::string *reason = nullptr);
 
 // Makes folder with its parents when missing; each folder made is synced
-// into its parent, so that it lasts as the files written into it do. True
-// when folder is a folder afterwards; otherwise false with *error (when
-// given) the errno.
-bool fio_make_folder(const FIO_PATH &folder, int *error = nullptr);
+// into its parent, so that it lasts as the files written into it do. The
+// path is walked as the replacing writer walks it: a link on the way is
+// followed only by fio_link_may_be_followed (fio_stream.h), and nothing is
+// made through any other. True when folder is a folder afterwards;
+// otherwise false with *error (when given) the errno and *reason (when
+// given) why in words, naming a refused link.
+bool fio_make_folder(const FIO_PATH &folder, int *error = nullptr, std::string *reason = nullptr);
 
 // Appends the bytes to the log file at path (made when missing) in one
 // write, for logs that grow and are never replaced whole. A link or anything
-// but a regular file at path is refused; every write and the close are
-// checked. False when not all bytes went in (*error, when given, the errno).
+// but a regular file at path is refused, and a link at a folder of its path
+// is followed only by fio_link_may_be_followed (fio_stream.h); every write
+// and the close are checked. False when not all bytes went in (*error, when
+// given, the errno).
 bool fio_append_file(const FIO_PATH &path, std::string_view bytes, int *error = nullptr);
 
 // The name of a file made from a revision (or another project name): the

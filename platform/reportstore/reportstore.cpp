@@ -1,7 +1,9 @@
 #include "reportstore/reportstore.h"
 
+#include <memory>
 #include <mutex>
 
+#include "modelstore/kdb_work_folders.h"
 #include "reportstore/rdb_report_gen.h"
 
 namespace
@@ -56,11 +58,16 @@ bool RDB_REPORT::store_report_model(KDB_SERVICE &service, const std::string &rev
     KDB_PATH path = service.complete_path(get_kdb_path(revision, type), 3);
     const std::string model_name = path.get_model_name();
     path.set_model_name("");
-    auto *model = new RDB_MODEL;
+    auto model = std::make_unique<RDB_MODEL>();
     model->set_bytes(RDB_REPORT_GEN(report->get_main_folder(), "Report for " + revision).render(false));
+    // The stored state's other models read and the state saved under one
+    // hold of the database's write lock: a store beside would be lost.
+    const KDB_WRITE_LOCK write_lock(service.get_folder());
+    if (!write_lock.is_held())
+        return false;
     KDB_BASIC_STATE state;
     if (service.state_exists(path))
         state.load(&service, path);
-    state.put_model(model, model_name);
+    state.put_model(model.release(), model_name);
     return state.save(&service, path);
 }

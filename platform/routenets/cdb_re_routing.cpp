@@ -39,7 +39,10 @@ struct ROUTING_ROOM
     }
 };
 
-// Some routings of a large design's partitions at once.
+// Kept for the process's life, up to 256 MiB: the room of some large
+// routings at once. A repeated split of a large design's top partition took
+// 5.9-7.3x the walk of its routing when each cut faulted in fresh pages, and
+// 3.9-4.0x with the room kept (khd_routing_split_bench, goal 5x).
 KTL_ROOM_STOCK<ROUTING_ROOM> &routing_room_stock()
 {
     static auto *const s_stock = new KTL_ROOM_STOCK<ROUTING_ROOM>(size_t(256) << 20);

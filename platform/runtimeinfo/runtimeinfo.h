@@ -127,8 +127,11 @@ std::string gen_get_project_output_directory();
 // The project output directory made ready for writing: made with its parents
 // when it is not there yet (a setting may name a folder no run has made).
 // Every writer of an output takes its folder, or its file's path, here
-// before it writes. A folder that cannot be made is answered all the same,
-// so that the write into it fails and its error names the file.
+// before it writes. The folder's path is walked as the replacing writer
+// walks it (fio_make_folder): nothing is made through a link that the rule
+// of fio_link_may_be_followed refuses. A folder that cannot be made, or a
+// refused link on its path, is answered all the same, so that the write
+// into it fails and its error names the file and the link.
 std::string gen_make_project_output_directory();
 // The path of the output file name in that folder, the folder made first.
 std::string gen_make_project_output_path(const std::string &name);

@@ -51,8 +51,7 @@ bool stcl_run_internal_tcl_cmd_get_int_result(const std::string &command, int &v
 int stcl_error_msg_impl(Tcl_Interp *interp, const char *text);
 // A command whose step failed with errors posted (a name the project
 // cannot hold, a file that could not be written) answers those errors as its
-// Tcl error. The mark, taken where the step begins, is the message library's.
-using STCL_POSTED_ERRORS = MSG_ERROR_MARK;
+// Tcl error; the mark (MSG_ERROR_MARK) is taken where the step begins.
 // Sets the interpreter's result to the errors posted since the mark, one a
 // line, or to fallback when none was, and answers 1 (TCL_ERROR).
 int stcl_posted_error(Tcl_Interp *interp, const MSG_ERROR_MARK &mark, const std::string &fallback);

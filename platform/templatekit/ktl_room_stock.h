@@ -85,9 +85,12 @@ public:
     }
 
     // Keeps an object made elsewhere as if it had been taken: emptied, and
-    // kept while it has room and the stock stays within its bound.
+    // kept while it has room and the stock stays within its bound. A null
+    // object is nothing to keep.
     void give(std::unique_ptr<T> object)
     {
+        if (!object)
+            return;
         object->clear();
         const size_t bytes = room_bytes(*object);
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -359,14 +360,13 @@ namespace
 class PROJECT_FOLDER
 {
 public:
-    PROJECT_FOLDER() : m_previous(fs::current_path()), m_path(fs::canonical(m_outer.path()) / "project")
+    PROJECT_FOLDER() : m_path(fs::canonical(m_outer.path()) / "project")
     {
         fs::create_directories(m_path / "sub");
         fs::create_directories(m_path / "a");
-        fs::current_path(m_path);
+        m_in.emplace(m_path);
         msg_clear_recorded();
     }
-    ~PROJECT_FOLDER() { fs::current_path(m_previous); }
     PROJECT_FOLDER(const PROJECT_FOLDER &) = delete;
     PROJECT_FOLDER &operator=(const PROJECT_FOLDER &) = delete;
 
@@ -374,9 +374,9 @@ public:
     fs::path outside() const { return m_path.parent_path(); }
 
 private:
-    fs::path m_previous;
     kvtest::TEMP_DIR m_outer;
     fs::path m_path;
+    std::optional<kvtest::IN_FOLDER> m_in;
 };
 
 // Applies one override element that forces CRAM bit 1 and writes its debug

@@ -4,6 +4,7 @@
 // against it); the message recorders start empty.
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "kvtest.h"
@@ -21,17 +22,17 @@ inline std::filesystem::path data_dir()
 class ASSIGNMENTS_DIR
 {
 public:
-    ASSIGNMENTS_DIR() : m_previous(std::filesystem::current_path())
+    ASSIGNMENTS_DIR()
     {
         m_path = std::filesystem::canonical(m_dir.path());
         std::filesystem::copy(data_dir() / "assignments", m_path, std::filesystem::copy_options::recursive);
-        std::filesystem::current_path(m_path);
+        m_in.emplace(m_path);
         msg_clear_recorded();
         cfg_clear_all_values();
     }
     ~ASSIGNMENTS_DIR()
     {
-        std::filesystem::current_path(m_previous);
+        m_in.reset();
         msg_clear_recorded();
         cfg_clear_all_values();
     }
@@ -43,8 +44,8 @@ public:
     void write(const std::string &name, const std::string &text) const { kvtest::write_file(m_path / name, text); }
 
 private:
-    std::filesystem::path m_previous;
     kvtest::TEMP_DIR m_dir;
     std::filesystem::path m_path;
+    std::optional<kvtest::IN_FOLDER> m_in;
 };
 } // namespace asm_test

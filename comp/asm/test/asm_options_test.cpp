@@ -172,7 +172,7 @@ TEST(AsmOptionsLoad, DumpHoldsOneSectionNamingTheRunWithDefaultsSpelledOut)
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("include path=\"a.asm\""), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir.path() / "top_debug.xml.tmp"));
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), (std::vector<std::string>{"Sub", "a.asm", "b.asm", "c.asm", "case.asm", "top.asm", "top_debug.xml"}));
 
     // A dump that cannot be written is an error naming it, not a crash.
     const std::string nowhere = (dir.path() / "missing" / "x.xml").string();

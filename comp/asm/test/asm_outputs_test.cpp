@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "asm_assemble_asmm.h"
@@ -37,7 +38,7 @@ using TABLE = std::vector<std::vector<std::string>>;
 // text, the error-detection file and the SOF.
 struct OUTPUTS_COMPILE : OPTION2_FIXTURE
 {
-    OUTPUTS_COMPILE() : OPTION2_FIXTURE("Drovenal"), home(fs::current_path())
+    OUTPUTS_COMPILE() : OPTION2_FIXTURE("Drovenal")
     {
         KHD_PARTITION &top = design->get_top_partition();
         HDB_INSTANCE_NAME *top_instance = top.get_instance_name();
@@ -51,12 +52,12 @@ struct OUTPUTS_COMPILE : OPTION2_FIXTURE
         facade.get_revision_section()->set_bool_option(1367, true);
         cfg_set_value("pgmio_write_pr_text_file", "ttf");
         cfg_set_on("asm_dump_pre_asm_netlist");
-        fs::current_path(dir.path());
+        in_project.emplace(dir.path());
         rename("rev");
     }
     ~OUTPUTS_COMPILE()
     {
-        fs::current_path(home);
+        in_project.reset();
         dbcm_regions_clear_preserved();
         asm_forget_global_pr_base_sof();
     }
@@ -87,7 +88,7 @@ struct OUTPUTS_COMPILE : OPTION2_FIXTURE
         return names;
     }
 
-    fs::path home;
+    std::optional<kvtest::IN_FOLDER> in_project;
     std::set<std::string> before = [this] {
         const std::vector<std::string> names = kvtest::folder_entries(dir.path());
         return std::set<std::string>(names.begin(), names.end());
@@ -121,19 +122,6 @@ std::vector<std::string> names_of(const std::map<std::string, FILE_STATE> &state
         names.push_back(name);
     return names;
 }
-
-// The current folder changed while it lives.
-class SCOPED_CURRENT_FOLDER
-{
-public:
-    explicit SCOPED_CURRENT_FOLDER(const fs::path &folder) : m_old(fs::current_path()) { fs::current_path(folder); }
-    ~SCOPED_CURRENT_FOLDER() { fs::current_path(m_old); }
-    SCOPED_CURRENT_FOLDER(const SCOPED_CURRENT_FOLDER &) = delete;
-    SCOPED_CURRENT_FOLDER &operator=(const SCOPED_CURRENT_FOLDER &) = delete;
-
-private:
-    fs::path m_old;
-};
 
 // The files of one revision's run, sorted as a folder lists them.
 std::vector<std::string> files_of(const std::string &revision)
@@ -463,7 +451,7 @@ TEST(AsmOutputs, ARefusedKeyFileFailsTheStageAndWritesNoFile)
         // Every kind of file of the stage: the hand-off file and its dumps,
         // the option dump, the pre-assembly dump (in the current folder),
         // the masked settings file of PR region "dyn" and the SOF.
-        const SCOPED_CURRENT_FOLDER in_project(f.dir.path());
+        const kvtest::IN_FOLDER in_project(f.dir.path());
         KHD_PARTITION &top = f.design->get_top_partition();
         HDB_INSTANCE_NAME *top_instance = top.get_instance_name();
         HDB_NAMESPACE *dyn = top_instance->get_namespace()->create_child_namespace(top_instance, "dyn");
@@ -659,7 +647,7 @@ TEST(AsmOutputs, ARefusedRunKeepsEveryFileOfTheRunBefore)
         const std::string revision = f.dir.revision();
         const std::set<std::string> project_files = {f.dir.kpf_path().filename().string(),
                                                      f.dir.ksf_path().filename().string(), "settings.asm"};
-        const SCOPED_CURRENT_FOLDER in_project(f.dir.path());
+        const kvtest::IN_FOLDER in_project(f.dir.path());
         // An assignments file whose merged document is dumped.
         kvtest::write_file(f.dir.path() / "settings.asm",
                            "<assembler_assignments><asm_assignments/></assembler_assignments>");

@@ -135,9 +135,9 @@ TEST(BsgiAtomJsonDump, NamedBlocksAreCheckedAndDumpedToOneFile)
     bsgi_extract_cdb_atoms_to_json(&uids, false, file.string());
     EXPECT_TRUE(kvtest::has_debug_line("BSGI", "You have specified an invalid instance name: lab_zz"));
     EXPECT_EQ(atom_ids_in(file), (std::vector<int>{3, 9}));
-    // Tab-indented, no temporary left.
+    // Tab-indented; the folder holds the file alone.
     EXPECT_NE(kvtest::read_file(file).find("\n\t\"atoms\""), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), (std::vector<std::string>{"b.json"}));
 
     // Only unknown blocks: no file.
     const std::vector<const char *> none{"lab_c"};

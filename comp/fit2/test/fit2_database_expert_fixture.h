@@ -5,6 +5,7 @@
 // environment with its expert. Everything process-wide is put back at scope
 // end.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,10 @@ struct FIT2_EXPERT_FIXTURE
     explicit FIT2_EXPERT_FIXTURE(const kvfixtures::STORED_DESIGN &layout = fit2_sample_design(),
                                  const std::vector<kvtest::KSF_ASSIGNMENT> &settings = {{"FAMILY", "Drovenal"}},
                                  bool with_frame = true, const std::string &revision = std::string())
-        : cwd(std::filesystem::current_path()), dir("top", settings, revision)
+        : dir("top", settings, revision)
     {
         fit2_reset_process_state();
-        std::filesystem::current_path(dir.path());
+        in_project.emplace(dir.path());
         EXPECT_EQ(PJC_PROJECT::open(dir.str()), PJC_OK);
         KDB_SERVICE *kdb = KHD_ROOT::get().get_kdb_service();
         EXPECT_NE(kdb, nullptr);
@@ -104,7 +105,7 @@ struct FIT2_EXPERT_FIXTURE
         if (HDB_NAME_MGR::is_initialized())
             HDB_NAME_MGR::uninit();
         DMGR_UTILITY::destroy_device();
-        std::filesystem::current_path(cwd);
+        in_project.reset();
         for (const RDB_REPORT_TYPE &type : {fit2_flow_report_type(), fit2_fitter_report_type()})
             RDB_REPORT::free_report(dir.revision(), type);
         fit2_reset_process_state();
@@ -131,8 +132,8 @@ struct FIT2_EXPERT_FIXTURE
     static std::vector<std::string> debug_lines() { return kvtest::debug_lines("FIT2"); }
     static bool has_debug_line(const std::string &line) { return kvtest::has_debug_line("FIT2", line); }
 
-    std::filesystem::path cwd;
     kvtest::PROJECT_DIR dir;
+    std::optional<kvtest::IN_FOLDER> in_project;
     std::unique_ptr<KV_FITTER_FRAME> frame;
     FIT2_ENV *env = nullptr;
     bool unloaded = false;

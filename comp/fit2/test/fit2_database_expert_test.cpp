@@ -196,7 +196,8 @@ TEST(Fit2DatabaseExpertLoad, FirstLoadForPlanLoadsSynthesizedAndCommitsPlanned)
     EXPECT_EQ(f.env->get_facade(), f.expert().get_facade());
     // The fitter's copy of the logic database.
     EXPECT_EQ(read_file(f.db_file("top.cmp.psl")), "pin state list\n");
-    EXPECT_FALSE(std::filesystem::exists(f.db_file("top.cmp.psl.tmp")));
+    // Written whole: nothing beside the files.
+    EXPECT_EQ(kvtest::folder_entries(f.db_file("")), (std::vector<std::string>{"top.cmp.ldb", "top.cmp.psl", "top.map.ldb", "top.map.psl"}));
     EXPECT_EQ(read_file(f.db_file("top.cmp.ldb")), "synthesis journal\n");
     ASSERT_NE(LOGDB_DATABASE::get_database(), nullptr);
     EXPECT_EQ(LOGDB_DATABASE::get_database()->get_type(), 2);
@@ -599,28 +600,49 @@ TEST(Fit2DatabaseExpertCommit, CommitCasesAsTable)
     }
 }
 
+// The rapid-recompile commit saves the flat block alone and removes the
+// partitions' states of the snapshot; it answers whether the flat block was
+// saved, and names the state that was not.
 TEST(Fit2DatabaseExpertCommit, SkipToFinalizeSavesOnlyTheFlatBlock)
 {
-    FIT2_EXPERT_FIXTURE f;
-    ASSERT_TRUE(f.load(S::PLAN));
-    RAPID_RECOMPILE_FLOW flow;
-    flow.skippable = {SNAP::RETIMED};
-    RAPID_RECOMPILE_OP::set_flow(flow);
-    const int saves = kdb_get_state_save_count();
-    msg_clear_recorded();
-    EXPECT_TRUE(f.expert().commit(true, false, false));
-    EXPECT_EQ(kdb_get_state_save_count() - saves, 1);
-    EXPECT_TRUE(f.has_debug_line(
-        "Skipped writing snapshot on disk for RAPID RECOMPILE skip-to-finalize flow for snapshot planned"));
-    KDB_PATH part(f.kdb().get_vlnv("part_1"));
-    part.set_snapshot("planned");
-    std::vector<std::string> left;
-    for (const KDB_PATH &p : f.kdb().list_states(part))
-        left.push_back(p.to_string());
-    EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
-    KDB_PATH flat(f.kdb().get_vlnv("top"));
-    flat.set_snapshot("planned");
-    EXPECT_EQ(f.kdb().list_states(flat).size(), 1u);
+    struct ROW
+    {
+        const char *what;
+        bool flat_save_fails;
+    };
+    const ROW rows[] = {{"saved", false}, {"not saved", true}};
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        FIT2_EXPERT_FIXTURE f;
+        ASSERT_TRUE(f.load(S::PLAN));
+        RAPID_RECOMPILE_FLOW flow;
+        flow.skippable = {SNAP::RETIMED};
+        RAPID_RECOMPILE_OP::set_flow(flow);
+        const int saves = kdb_get_state_save_count();
+        msg_clear_recorded();
+        if (row.flat_save_fails)
+            kdb_fail_state_save(1);
+        EXPECT_EQ(f.expert().commit(true, false, false), !row.flat_save_fails);
+        kdb_fail_state_save(0);
+        EXPECT_EQ(kdb_get_state_save_count() - saves, 1);
+        EXPECT_TRUE(f.has_debug_line(
+            "Skipped writing snapshot on disk for RAPID RECOMPILE skip-to-finalize flow for snapshot planned"));
+        KDB_PATH part(f.kdb().get_vlnv("part_1"));
+        part.set_snapshot("planned");
+        std::vector<std::string> left;
+        for (const KDB_PATH &p : f.kdb().list_states(part))
+            left.push_back(p.to_string());
+        EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
+        KDB_PATH flat(f.kdb().get_vlnv("top"));
+        flat.set_snapshot("planned");
+        EXPECT_EQ(f.kdb().list_states(flat).size(), row.flat_save_fails ? 0u : 1u);
+        flat.set_iteration("1");
+        const std::vector<std::string> failed = {
+            "Error (21905): The Tavrin Korvane software is unable to write the file \"" +
+            f.kdb().state_folder(flat) + "\": database file could not be read or written."};
+        EXPECT_EQ(lines_with("Error"), row.flat_save_fails ? failed : std::vector<std::string>{});
+    }
 }
 
 TEST(Fit2DatabaseExpertCommit, PartitionsFirstRecordedLaterAreNotMarked)

@@ -233,21 +233,19 @@ TEST(KhdCheckBaseAssignments, LoadTimeCheckReadsTheTopPartitionsBaseModel)
     EXPECT_EQ(kvtest::debug_lines("KHD").front(), "KHD_DATABASE: To perform base assignment check => 1");
 
     // The switches are read once: the dump switch is seen only after a reread.
-    kvtest::TEMP_DIR dir;
-    const fs::path old_cwd = fs::current_path();
-    fs::current_path(dir.path());
+    std::optional<kvtest::IN_TEMP_DIR> dir(std::in_place);
     cfg_set_value("khd_dump_namespaces_for_pr_assignment_diff", "on");
     EXPECT_FALSE(KHD_CHECK_DESIGN::check_pr_base_assignments(design));
-    EXPECT_FALSE(fs::exists(dir.path() / "khd_debug.base_namespace_for_pr_assignment_diff.json"));
+    EXPECT_FALSE(fs::exists(dir->path() / "khd_debug.base_namespace_for_pr_assignment_diff.json"));
     khd_reread_base_assignment_switches();
     EXPECT_FALSE(KHD_CHECK_DESIGN::check_pr_base_assignments(design));
-    const std::string base_json = kvtest::read_file(dir.path() / "khd_debug.base_namespace_for_pr_assignment_diff.json");
+    const std::string base_json = kvtest::read_file(dir->path() / "khd_debug.base_namespace_for_pr_assignment_diff.json");
     std::ostringstream expected;
     khd_debug_dump_model_as_json(model->get_namespace(), expected);
     EXPECT_EQ(base_json, expected.str());
     EXPECT_EQ(base_json.substr(0, 30), "{\n\t\"chip\": \"PLH040F1152C1\",\n\t\"");
-    EXPECT_TRUE(fs::exists(dir.path() / "khd_debug.current_namespace_for_pr_assignment_diff.json"));
-    fs::current_path(old_cwd);
+    EXPECT_TRUE(fs::exists(dir->path() / "khd_debug.current_namespace_for_pr_assignment_diff.json"));
+    dir.reset();
 
     // Switched off, the check passes without looking.
     cfg_set_value("khd_compare_global_assignments_for_pr", "off");

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,8 @@ TEST(KhdDatabaseCommit, ACommitWithoutTheWriteLockIsRefused)
     f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false);
     const std::filesystem::path db = f.kdb().get_folder();
     const std::filesystem::path elsewhere = db.parent_path() / "elsewhere";
+    // The saves so far made the lock file.
+    std::filesystem::remove(db / KDB_WRITE_LOCK_FILE);
     std::filesystem::create_symlink(elsewhere, db / KDB_WRITE_LOCK_FILE);
     msg_clear_recorded();
     const int saves = kdb_get_state_save_count();
@@ -205,6 +208,69 @@ TEST(KhdDatabaseCommit, TwoCommitsOfOneDesignAtOnceTakeTurns)
         const auto *run = dynamic_cast<const KDB_BYTES_CONTENT *>(state.get_model("run"));
         ASSERT_NE(run, nullptr) << block;
         EXPECT_EQ(run->get_bytes(), "second") << block;
+    }
+    f.db().unload_design();
+    EXPECT_TRUE(f.load(KHD_SNAPSHOT::PLACED)) << testing::PrintToString(kvtest::posted_lines());
+}
+
+// The model files a stored state's header names that its folder lacks.
+std::vector<std::string> missing_model_files(const KDB_SERVICE &kdb, const KDB_PATH &path)
+{
+    const std::filesystem::path folder = kdb.state_folder(path);
+    std::vector<std::string> missing;
+    std::istringstream header(kvtest::read_file(folder / "state.hdr"));
+    for (std::string line; std::getline(header, line);)
+    {
+        std::istringstream words(line);
+        std::string word, name, type, trait, bak, file;
+        if (words >> word && word == "model" && words >> name >> type >> trait >> bak >> file &&
+            !std::filesystem::exists(folder / file))
+            missing.push_back(file);
+    }
+    return missing;
+}
+
+// A run commits the design at placed and stops after its partitions' saves;
+// another run of the project meanwhile moves its design to placed, whose
+// current-snapshot step removes every block's placed states, and commits.
+// The second waits for the first's commit to end, saying so at once; the
+// first, which checks what it left under the same hold of the lock, finds
+// every block's state whole; afterwards every stored state names only files
+// that exist and the design loads at placed.
+TEST(KhdDatabaseCommit, ACurrentSnapshotStepWaitsForAnotherRunsCommit)
+{
+    KHD_STORED_DESIGN_FIXTURE f(three_partitions());
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED));
+    const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    const std::string folder = f.kdb().get_folder();
+    kvtest::PAUSED_CHILD first([&](const std::function<void()> &pause) {
+        if (!f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false))
+            return false;
+        KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point, const KDB_PATH &) {
+            if (point == KHD_DATABASE_INTERNAL::WRITE_POINT::COMMIT_PARTITIONS_SAVED)
+                pause();
+        });
+        const KDB_WRITE_LOCK hold(folder);
+        bool ok = hold.is_held() && f.db().commit_design(false);
+        for (const std::string &block : k_blocks)
+        {
+            KDB_BASIC_STATE state;
+            ok = ok && state.load(&f.kdb(), f.state_path(block, "placed"));
+        }
+        return ok;
+    });
+    ASSERT_TRUE(first.paused());
+    msg_clear_recorded();
+    EXPECT_TRUE(f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false));
+    EXPECT_TRUE(msg_was_posted(IKDB_WAITING_FOR_WRITE_LOCK));
+    EXPECT_TRUE(f.db().commit_design(false));
+    EXPECT_TRUE(first.succeeded());
+
+    for (const KDB_PATH &path : f.kdb().list_states(KDB_PATH()))
+    {
+        EXPECT_EQ(missing_model_files(f.kdb(), path), std::vector<std::string>{}) << path;
+        KDB_BASIC_STATE state;
+        EXPECT_TRUE(state.load(&f.kdb(), path)) << path;
     }
     f.db().unload_design();
     EXPECT_TRUE(f.load(KHD_SNAPSHOT::PLACED)) << testing::PrintToString(kvtest::posted_lines());

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -306,8 +307,7 @@ TEST(KhdExportBlock, TheExportedBlockImportsIntoAnotherProject)
     std::error_code ec;
     ASSERT_TRUE(kdb_merge_containers(archive, files, ec)) << ec.message();
 
-    const fs::path before = fs::current_path();
-    fs::current_path(d.dir.path());
+    std::optional<kvtest::IN_FOLDER> in_dir(d.dir.path());
     std::unique_ptr<KDB_SERVICE> target = kdb_start_service("imp", (d.dir.path() / "imp").string(), true);
     target->set_default_library("imp");
     target->register_model_handler(std::make_unique<HDB_MODEL_HANDLER>());
@@ -315,7 +315,7 @@ TEST(KhdExportBlock, TheExportedBlockImportsIntoAnotherProject)
     target->register_model_handler(std::make_unique<CDB_SGATE_RECONSTRUCT_HDB_INFO_MODEL_HANDLER>());
     std::list<KDB_PATH> imported;
     const bool ok = KHD_EXPORT_IMPORT::import_ip(target.get(), archive, "/user/imp/blk/1.0", imported, false, false);
-    fs::current_path(before);
+    in_dir.reset();
     ASSERT_TRUE(ok) << testing::PrintToString(kvtest::posted_lines());
     std::vector<std::string> blocks;
     for (const KDB_PATH &p : imported)

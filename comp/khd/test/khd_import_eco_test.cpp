@@ -4,6 +4,7 @@
 #include <fstream>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,7 @@ struct IMPORTED_PROJECT
     explicit IMPORTED_PROJECT(const std::vector<kvtest::KSF_ASSIGNMENT> &assignments) : project(assignments)
     {
         project.notify_open();
-        before = fs::current_path();
-        fs::current_path(dir.path());
+        in_dir.emplace(dir.path());
         names = HDB_NAMESPACE::create("root", "top");
         HDB_INSTANCE_NAME *u_1 = names->get_design_root()->create_child("u_1");
         design = KHD_ROOT::get().create_design("");
@@ -99,7 +99,7 @@ struct IMPORTED_PROJECT
     ~IMPORTED_PROJECT()
     {
         KHD_ROOT::get().destroy_design("");
-        fs::current_path(before);
+        in_dir.reset();
     }
     KDB_SERVICE &kdb() { return *KHD_ROOT::get().get_kdb_service(); }
     // The stored names of the imported block's final snapshot.
@@ -126,7 +126,7 @@ struct IMPORTED_PROJECT
 
     KHD_OPEN_PROJECT project;
     kvtest::TEMP_DIR dir;
-    fs::path before;
+    std::optional<kvtest::IN_FOLDER> in_dir;
     std::unique_ptr<HDB_NAMESPACE> names;
     KHD_DESIGN *design = nullptr;
     KHD_PARTITION *partition = nullptr;

@@ -628,7 +628,13 @@ TEST(KhdImportIp, TwoImportsOfOneBlockAtOnceTakeTurns)
     EXPECT_TRUE(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false))
         << testing::PrintToString(kvtest::posted_lines());
     EXPECT_TRUE(first.succeeded());
-    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{});
+    // The second import said at once that it waits.
+    const fs::path db = project.kdb->get_folder();
+    EXPECT_EQ(kvtest::posted_lines(),
+              std::vector<std::string>{line(MSG_POST_TYPE_INFO, IKDB_WAITING_FOR_WRITE_LOCK,
+                                            "Another run is writing to the project database in the folder \"" +
+                                                db.string() + "\": this run waits up to 600 seconds for its lock "
+                                                "file \"" + (db / KDB_WRITE_LOCK_FILE).string() + "\".")});
 
     // The second import ran its copies after the first's: the next
     // iteration, the only one stored.

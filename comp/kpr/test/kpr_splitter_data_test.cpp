@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,20 +193,19 @@ class OPEN_REVISION
 {
 public:
     OPEN_REVISION(const kvtest::PROJECT_DIR &project, const std::string &revision)
-        : m_cwd(std::filesystem::current_path())
     {
         EXPECT_EQ(ACF_MANAGER::get_acf_manager()->open_project(project.str(), project.project(), revision),
                   ACF_MANAGER::LEGAL);
-        std::filesystem::current_path(project.path());
+        m_in.emplace(project.path());
     }
     ~OPEN_REVISION()
     {
-        std::filesystem::current_path(m_cwd);
+        m_in.reset();
         ACF_MANAGER::get_acf_manager()->close_project();
     }
 
 private:
-    std::filesystem::path m_cwd;
+    std::optional<kvtest::IN_FOLDER> m_in;
 };
 
 TEST_F(KprSplitterData, DumpsEachInitialisationAsGzipLines)
@@ -262,10 +262,10 @@ TEST_F(KprSplitterData, DumpsOfRevisionsStayApartAndFailuresAreNamed)
     // No revision open: nothing to name the dump after.
     {
         kvtest::TEMP_DIR dir;
-        const std::filesystem::path cwd = std::filesystem::current_path();
-        std::filesystem::current_path(dir.path());
-        EXPECT_TRUE(init());
-        std::filesystem::current_path(cwd);
+        {
+            const kvtest::IN_FOLDER in_dir(dir.path());
+            EXPECT_TRUE(init());
+        }
         EXPECT_TRUE(kvtest::folder_entries(dir.path()).empty());
     }
 

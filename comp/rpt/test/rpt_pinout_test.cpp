@@ -948,7 +948,7 @@ TEST(RptPinout, NonSocketPanelAloneLeavesAnExistingFileAlone)
     // Panels 3 then 13 write the file panel 13 writes alone.
     f.all_package_pins();
     EXPECT_EQ(f.file(), written);
-    EXPECT_FALSE(fs::exists(f.path() + ".tmp"));
+    EXPECT_EQ(kvtest::folder_entries(fs::path(f.path()).parent_path()), (std::vector<std::string>{"top.pin"}));
 }
 
 TEST(RptPinout, SuppressedFileIsRemovedAndTheTableStaysComplete)

@@ -2,7 +2,6 @@
 // refused whole.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 
 #include <sys/stat.h>

@@ -37,7 +37,7 @@ TEST(JournalStore, JournalsAreLowerCasedFilesPerTypeInDb)
     // The fitter's journal starts as a copy of synthesis's.
     EXPECT_TRUE(LOGDB_DATABASE::copy_database_file("Top", 1, 2));
     EXPECT_EQ(kvtest::read_file(j.dir.path() / "db" / "top.cmp.ldb"), "synthesis entry\n");
-    EXPECT_FALSE(std::filesystem::exists(j.dir.path() / "db" / "top.cmp.ldb.tmp"));
+    EXPECT_EQ(kvtest::folder_entries(j.dir.path() / "db"), (std::vector<std::string>{"top.cmp.ldb", "top.map.ldb"}));
     EXPECT_TRUE(LOGDB_DATABASE::delete_database_file("Top", 2));
     EXPECT_FALSE(LOGDB_DATABASE::copy_database_file("Top", 2, 1));
     LOGDB_DATABASE::unload_database();

@@ -44,6 +44,7 @@ TEST(LockkitIp, OtherProcessWaitsAndLockDiesWithHolder)
     EXPECT_EQ(c, 'y');
     THR_IP_MUTEX again(path);
     EXPECT_EQ(thr_ip_mutex_try_lock(&again), 0);
+    EXPECT_TRUE(again.was_busy());
     (void)!write(go[1], &c, 1);
     EXPECT_NE(thr_ip_mutex_lock(&again), 0); // waits for the holder's end
     int status = 0;
@@ -52,6 +53,9 @@ TEST(LockkitIp, OtherProcessWaitsAndLockDiesWithHolder)
 
     THR_IP_MUTEX nowhere((dir.path() / "missing" / "r.lock").string());
     EXPECT_EQ(thr_ip_mutex_lock(&nowhere), 0);
+    EXPECT_EQ(thr_ip_mutex_try_lock(&nowhere), 0);
+    // A file that does not open is not a lock another holds.
+    EXPECT_FALSE(nowhere.was_busy());
 }
 
 TEST(LockkitIp, ALinkAtTheLockFileIsNotFollowed)
@@ -62,6 +66,7 @@ TEST(LockkitIp, ALinkAtTheLockFileIsNotFollowed)
     THR_IP_MUTEX mutex((dir.path() / "r.lock").string());
     EXPECT_EQ(thr_ip_mutex_lock(&mutex), 0);
     EXPECT_EQ(thr_ip_mutex_try_lock(&mutex), 0);
+    EXPECT_FALSE(mutex.was_busy());
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 

@@ -371,99 +371,155 @@ TEST(FioReplacingFile, LinksToNoRegularFileAreRefusedNamingTheFile)
     }
 }
 
-TEST(FioReplacingFile, OnlyTheUsersOwnLinksAreFollowed)
+TEST(FioReplacingFile, ALinkIsFollowedOnlyWhenTheUserOrRootMadeIt)
 {
-    // (link owner, owner of the link's folder, that folder's mode, user
-    // running the step): a link is followed when it is the user's, or its
-    // folder owner's in a folder no one else may write to.
+    // (link owner, owner and mode of the link's folder, user running the
+    // step, where on the output's path the link lies): a link is followed
+    // when the user made it, or root made it in root's or the user's folder
+    // that no one else may write to; wherever it lies, the rule is the same.
+    enum class AT
+    {
+        NAME,   // the output's own name:   links/sample.pin -> real/sample.pin
+        FOLDER, // the output's folder:     links/output_files -> ../real
+        ABOVE,  // a folder above that:     links/project -> <temp>, the output in project/real
+        HOP,    // a hop of the user's own chain: mine/sample.pin -> ../links/hop.pin -> real/sample.pin
+    };
+    constexpr unsigned USER = 4242, OTHER = 4343;
+    const std::string other_users = "belongs to another user (uid 4343)";
+    const std::string writable = "was made by root (uid 0) in a folder others may write to";
     struct ROW
     {
+        const char *name;
         unsigned link, folder, mode, user;
-        bool followed;
+        AT at;
+        std::string refused; // why, after the link's name; empty when followed
     };
     const ROW rows[] = {
-        {1000, 1000, 0755, 1000, true},    // the user's own link in the user's folder
-        {1000, 0, 01777, 1000, true},      // the user's own link in a shared folder
-        {1001, 1001, 0755, 1000, true},    // a colleague's link in the colleague's own folder
-        {1001, 1001, 0700, 0, true},       // the same, run by root
-        {1001, 0, 01777, 1000, false},     // another user's link in a sticky shared folder
-        {1001, 0, 01777, 0, false},        // the same, run by root
-        {0, 0, 01777, 1000, false},        // the folder owner's link, others may write there
-        {1001, 1001, 0775, 1000, false},   // the folder owner's link, the group may write there
-        {1001, 1001, 0757, 0, false},      // the folder owner's link, anyone may write there
-        {1001, 1002, 0755, 1000, false},   // a link of someone who owns neither folder nor step
+        {"another user's output folder holding that user's link", OTHER, OTHER, 0755, USER, AT::NAME, other_users},
+        {"the same in a root-only folder, run by root", OTHER, OTHER, 0700, 0, AT::NAME, other_users},
+        {"another user's link as the output folder of a shared project", OTHER, 0, 01777, USER, AT::FOLDER,
+         other_users},
+        {"the user's own link as the output folder of a shared project", USER, 0, 01777, USER, AT::FOLDER, ""},
+        {"the user's own linked output folder", USER, USER, 0755, USER, AT::FOLDER, ""},
+        {"another user's link above the output folder in a team folder", OTHER, OTHER, 02775, USER, AT::ABOVE,
+         other_users},
+        {"the user's own link above the output folder", USER, USER, 0700, USER, AT::ABOVE, ""},
+        {"another user's link at a hop of the user's chain", OTHER, 0, 01777, USER, AT::HOP, other_users},
+        {"root's link in the user's folder", 0, USER, 0755, USER, AT::NAME, ""},
+        {"root's link in a system folder", 0, 0, 0755, USER, AT::ABOVE, ""},
+        {"root's link in a folder others may write to", 0, 0, 01777, USER, AT::NAME, writable},
+        {"root's link in the user's group-writable folder", 0, USER, 0775, USER, AT::FOLDER, writable},
+        {"root's link in another user's folder", 0, OTHER, 0755, USER, AT::HOP,
+         "was made by root (uid 0) in a folder of another user (uid 4343)"},
+        {"root's link in a shared folder, run by root", 0, 0, 01777, 0, AT::FOLDER, ""},
     };
     for (const ROW &r : rows)
-        EXPECT_EQ(fio_link_is_users_own(r.link, r.folder, r.mode, r.user), r.followed)
-            << r.link << " " << r.folder << " " << std::oct << r.mode << " " << std::dec << r.user;
+        EXPECT_EQ(fio_link_may_be_followed(r.link, r.folder, r.mode, r.user), r.refused.empty()) << r.name;
 
     if (::geteuid() != 0)
-        GTEST_SKIP() << "links of another user need the rights to make them";
-    // End to end: links planted by another user leave their targets' bytes
-    // as they were and nothing is written anywhere; the user's own link is
-    // written through.
-    constexpr uid_t OTHER = 54321;
-    kvtest::TEMP_DIR dir;
-    const fs::path secret = dir.path() / "root_only";
-    fs::create_directories(secret);
-    fs::permissions(secret, fs::perms(0700));
-    kvtest::write_file(secret / "victim", "precious\n");
-    fs::permissions(secret / "victim", fs::perms(0600));
-    const fs::path sticky = dir.path() / "shared";
-    fs::create_directories(sticky);
-    fs::permissions(sticky, fs::perms(01777));
-    const fs::path group_writable = dir.path() / "team";
-    fs::create_directories(group_writable);
-    ASSERT_EQ(::chown(group_writable.c_str(), OTHER, 0), 0);
-    fs::permissions(group_writable, fs::perms(0775));
-    const fs::path own = dir.path() / "own";
-    fs::create_directories(own);
-    fs::permissions(own, fs::perms(0755));
-    const auto plant = [](const fs::path &to, const fs::path &at, uid_t owner) {
-        fs::create_symlink(to, at);
-        ASSERT_EQ(::lchown(at.c_str(), owner, static_cast<gid_t>(-1)), 0);
+        GTEST_SKIP() << "links and folders of other users need root to make them";
+    // End to end: each row's link is planted and the output written as the
+    // row's user. A refused link names itself, and nothing is written
+    // anywhere; a followed one is written through, the links and the
+    // file's mode kept.
+    const auto own = [](const fs::path &at, unsigned owner, unsigned mode) {
+        ASSERT_EQ(::lchown(at.c_str(), owner, owner), 0) << at;
+        if (mode != 0)
+        {
+            ASSERT_EQ(::chmod(at.c_str(), mode), 0) << at;
+        }
     };
-    plant(secret / "victim", sticky / "sample.pin", OTHER);
-    plant(secret / "victim", group_writable / "sample.pin", OTHER);
-    plant(sticky / "sample.pin", own / "chained.pin", ::geteuid());
-    struct CASE
+    for (const ROW &r : rows)
     {
-        fs::path target;
-        std::string foreign; // the refused link, or empty when followed
-        const char *why;
-    };
-    const CASE cases[] = {
-        {sticky / "sample.pin", (sticky / "sample.pin").string(), ", not to its folder's owner"},
-        {group_writable / "sample.pin", (group_writable / "sample.pin").string(), ", in a folder others may write to"},
-        {own / "chained.pin", (sticky / "sample.pin").string(), ", not to its folder's owner"},
-    };
-    for (const CASE &c : cases)
-    {
-        SCOPED_TRACE(c.target.string());
-        FIO_WRITE_FAILURE failure;
-        EXPECT_FALSE(fio_write_file_replacing(FIO_PATH(c.target), "pin-out\n", &failure));
-        EXPECT_EQ(failure.error, EPERM);
-        EXPECT_EQ(failure.reason, "the link \"" + c.foreign + "\" belongs to another user (uid 54321)" + c.why);
-        EXPECT_EQ(fio_replacing_target(c.target.string()), "");
-        EXPECT_TRUE(fs::is_symlink(c.target));
-    }
-    EXPECT_EQ(kvtest::read_file(secret / "victim"), "precious\n");
-    EXPECT_EQ(kvtest::folder_entries(secret), std::vector<std::string>{"victim"});
-    EXPECT_EQ(kvtest::folder_entries(sticky), std::vector<std::string>{"sample.pin"});
-    EXPECT_EQ(kvtest::folder_entries(group_writable), std::vector<std::string>{"sample.pin"});
+        SCOPED_TRACE(r.name);
+        kvtest::TEMP_DIR dir;
+        own(dir.path(), 0, 0755);
+        const fs::path real = dir.path() / "real";
+        const fs::path links = dir.path() / "links";
+        const fs::path mine = dir.path() / "mine";
+        fs::create_directories(real);
+        fs::create_directories(links);
+        fs::create_directories(mine);
+        kvtest::write_file(real / "sample.pin", "precious\n");
+        own(real / "sample.pin", r.user, 0640);
+        own(real, r.user, 0700);
+        own(mine, r.user, 0755);
+        fs::path output;
+        fs::path link;
+        switch (r.at)
+        {
+        case AT::NAME:
+            output = link = links / "sample.pin";
+            fs::create_symlink(real / "sample.pin", link);
+            break;
+        case AT::FOLDER:
+            link = links / "output_files";
+            fs::create_symlink("../real", link);
+            output = link / "sample.pin";
+            break;
+        case AT::ABOVE:
+            link = links / "project";
+            fs::create_symlink(dir.path(), link);
+            output = link / "real" / "sample.pin";
+            break;
+        case AT::HOP:
+            link = links / "hop.pin";
+            fs::create_symlink(real / "sample.pin", link);
+            output = mine / "sample.pin";
+            fs::create_symlink("../links/hop.pin", output);
+            own(output, r.user, 0);
+            break;
+        }
+        own(link, r.link, 0);
+        own(links, r.folder, r.mode);
+        const std::vector<std::vector<std::string>> before = {
+            kvtest::folder_entries(real), kvtest::folder_entries(links), kvtest::folder_entries(mine)};
 
-    // The user's own link, in the user's folder and in the shared one.
-    kvtest::write_file(own / "kept.pin", "old\n");
-    plant(own / "kept.pin", own / "linked.pin", ::geteuid());
-    plant(own / "kept.pin", sticky / "mine.pin", ::geteuid());
-    for (const fs::path &link : {own / "linked.pin", sticky / "mine.pin"})
-    {
-        SCOPED_TRACE(link.string());
-        EXPECT_EQ(fio_replacing_target(link.string()), (own / "kept.pin").string());
-        EXPECT_TRUE(fio_write_file_replacing(FIO_PATH(link), link.filename().string()));
-        EXPECT_EQ(kvtest::read_file(own / "kept.pin"), link.filename().string());
+        std::string answer;
+        ASSERT_TRUE(kvtest::run_as_user(r.user, [&] {
+            FIO_WRITE_FAILURE failure;
+            if (fio_write_file_replacing(FIO_PATH(output), "new\n", &failure))
+                return std::string("written");
+            return std::to_string(failure.error) + " " + failure.reason + "\n" + fio_replacing_target(output.string());
+        }, answer));
+        if (r.refused.empty())
+        {
+            EXPECT_EQ(answer, "written");
+            EXPECT_EQ(kvtest::read_file(real / "sample.pin"), "new\n");
+            EXPECT_EQ(mode_of(real / "sample.pin"), 0640u);
+        }
+        else
+        {
+            EXPECT_EQ(answer, std::to_string(EPERM) + " the link \"" + link.string() + "\" " + r.refused + "\n");
+            EXPECT_EQ(kvtest::read_file(real / "sample.pin"), "precious\n");
+        }
         EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(r.at != AT::HOP || fs::is_symlink(output));
+        EXPECT_EQ(before, (std::vector<std::vector<std::string>>{kvtest::folder_entries(real),
+                                                                 kvtest::folder_entries(links),
+                                                                 kvtest::folder_entries(mine)}));
     }
+}
+
+TEST(FioReplacingFile, TheFileLandsInTheFolderTheWalkChecked)
+{
+    // The output folder is swapped for a link after the walk checked it:
+    // the write stays in the folder it checked, and where the link leads
+    // is not touched.
+    kvtest::TEMP_DIR dir;
+    const fs::path out = dir.path() / "output_files";
+    const fs::path elsewhere = dir.path() / "released";
+    fs::create_directories(out);
+    kvtest::write_file(elsewhere / "sample.sof", "released\n");
+    FIO_REPLACING_FILE file;
+    ASSERT_TRUE(file.open((out / "sample.sof").string()));
+    fs::rename(out, dir.path() / "moved");
+    fs::create_symlink(elsewhere, out);
+    ASSERT_TRUE(file.write("new\n"));
+    EXPECT_TRUE(file.commit()) << file.error_text();
+    EXPECT_EQ(kvtest::read_file(dir.path() / "moved" / "sample.sof"), "new\n");
+    EXPECT_EQ(kvtest::read_file(elsewhere / "sample.sof"), "released\n");
+    EXPECT_EQ(kvtest::folder_entries(elsewhere), std::vector<std::string>{"sample.sof"});
 }
 
 TEST(FioReplacingFile, TheNextWriteRemovesWhatAKilledWriteLeft)

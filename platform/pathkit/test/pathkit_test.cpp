@@ -310,6 +310,21 @@ TEST(Pathkit, AppendsGoOnlyIntoRegularFiles)
     EXPECT_EQ(kvtest::read_file(target), "kept");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere.txt"));
 
+    // A link at a folder of the path is followed as the replacing writer
+    // follows it: the user's own is, another user's is not.
+    std::filesystem::create_directories(dir.path() / "logs");
+    std::filesystem::create_symlink("logs", dir.path() / "own");
+    ASSERT_TRUE(fio_append_file(FIO_PATH(dir.path() / "own" / "run.log"), "own\n"));
+    if (::geteuid() == 0)
+    {
+        std::filesystem::create_symlink("logs", dir.path() / "planted");
+        ASSERT_EQ(::lchown((dir.path() / "planted").c_str(), 4343, 4343), 0);
+        int error = 0;
+        EXPECT_FALSE(fio_append_file(FIO_PATH(dir.path() / "planted" / "run.log"), "planted\n", &error));
+        EXPECT_EQ(error, EPERM);
+    }
+    EXPECT_EQ(kvtest::read_file(dir.path() / "logs" / "run.log"), "own\n");
+
     // A write that does not go in whole answers false.
     {
         kvtest::SCOPED_FILE_SIZE_LIMIT limit(10);

@@ -5,8 +5,10 @@
 #include <thread>
 
 #include <sched.h>
+#include <unistd.h>
 
 #include "kvtest.h"
+#include "pathkit/pathkit.h"
 #include "runtimeinfo/gen_module_path.h"
 #include "runtimeinfo/runtimeinfo.h"
 
@@ -162,6 +164,78 @@ TEST(Runtimeinfo, DirectoriesAndStopwatch)
     EXPECT_GE(elapsed, 0);
     EXPECT_LE(elapsed, seen.count() + 1);
     EXPECT_GE(elapsed + 1, seen.count());
+}
+
+TEST(Runtimeinfo, TheOutputFolderIsMadeAndWrittenOnlyThroughLinksTheUserOrRootMade)
+{
+    // A shared project folder (mode 1777) where another user came first:
+    // the output folder is made, and the output written, only through links
+    // the user running the step made. The user's other project, where a
+    // link of the other user would lead, keeps its listing and its bytes.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users need root to make them";
+    namespace fs = std::filesystem;
+    constexpr unsigned USER = 4242, OTHER = 4343;
+    struct ROW
+    {
+        const char *name;
+        unsigned owner;          // of the link at the output folder's name
+        bool folder;             // a real folder of that owner there instead, holding its link to the output
+        std::string refused;     // the refused link, in the project; empty when written
+    };
+    const ROW rows[] = {
+        {"another user's link at the output folder", OTHER, false, "output_files"},
+        {"another user's output folder holding that user's link", OTHER, true, "output_files/rev/sample.sof"},
+        {"the user's own link at the output folder", USER, false, ""},
+    };
+    for (const ROW &r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        kvtest::TEMP_DIR dir;
+        fs::permissions(dir.path(), fs::perms(0755));
+        const fs::path project = dir.path() / "project";
+        const fs::path released = dir.path() / "released";
+        fs::create_directories(project);
+        fs::permissions(project, fs::perms(01777));
+        kvtest::write_file(released / "sample.sof", "released\n");
+        for (const fs::path &p : {released, released / "sample.sof"})
+            ASSERT_EQ(::chown(p.c_str(), USER, USER), 0);
+        const fs::path output_files = project / "output_files";
+        if (r.folder)
+        {
+            fs::create_directories(output_files / "rev");
+            fs::create_symlink(released / "sample.sof", output_files / "rev" / "sample.sof");
+            for (const fs::path &p : {output_files, output_files / "rev", output_files / "rev" / "sample.sof"})
+                ASSERT_EQ(::lchown(p.c_str(), r.owner, r.owner), 0);
+        }
+        else
+        {
+            fs::create_symlink(released, output_files);
+            ASSERT_EQ(::lchown(output_files.c_str(), r.owner, r.owner), 0);
+        }
+        gen_set_project_dir_path(project.string());
+        gen_set_project_output_directory((output_files / "rev").string());
+        std::string answer;
+        ASSERT_TRUE(kvtest::run_as_user(USER, [] {
+            FIO_WRITE_FAILURE failure;
+            const std::string path = gen_make_project_output_path("sample.sof");
+            return fio_write_file_replacing(FIO_PATH(path), "new\n", &failure) ? "written" : failure.reason;
+        }, answer));
+        if (r.refused.empty())
+        {
+            EXPECT_EQ(answer, "written");
+            EXPECT_EQ(kvtest::read_file(released / "rev" / "sample.sof"), "new\n");
+            EXPECT_EQ(kvtest::folder_entries(released), (std::vector<std::string>{"rev", "sample.sof"}));
+        }
+        else
+        {
+            EXPECT_EQ(answer, "the link \"" + (project / r.refused).string() + "\" belongs to another user (uid 4343)");
+            EXPECT_EQ(kvtest::folder_entries(released), std::vector<std::string>{"sample.sof"});
+        }
+        EXPECT_EQ(kvtest::read_file(released / "sample.sof"), "released\n");
+    }
+    gen_set_project_dir_path("");
+    gen_set_project_output_directory("");
 }
 
 TEST(Runtimeinfo, ItoaWithRadix)

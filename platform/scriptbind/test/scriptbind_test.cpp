@@ -120,7 +120,7 @@ namespace
 // them: "posting_fails 71 -72" posts error 71 and warning 72.
 int posting_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    const STCL_POSTED_ERRORS mark;
+    const MSG_ERROR_MARK mark;
     for (int i = 1; i < objc; ++i)
     {
         const int id = std::stoi(Tcl_GetString(objv[i]));

@@ -94,6 +94,9 @@ TEST(KtlRoomStock, KeepsEmptiedRoomWithinItsBoundAndNothingOnThePlainPath)
     KTL_ROOM_STOCK<BLOCK> stock(1 << 20);
     stock.take().reset();
     EXPECT_EQ(stock.kept_objects(), 0u);
+    // Nor is no object at all.
+    stock.give(nullptr);
+    EXPECT_EQ(stock.kept_objects(), 0u);
 }
 
 TEST(KtlRoomStock, KeptRoomIsPoisonedUntilTakenAgain)
