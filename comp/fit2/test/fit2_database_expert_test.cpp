@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "cmp_facade.h"
 #include "fit2_database_expert_fixture.h"
@@ -17,6 +18,7 @@
 #include "kvfacade_settable.h"
 #include "kvtest.h"
 #include "netlistedits/netlistedits.h"
+#include "pathkit/pathkit.h"
 #include "reportstore/reportstore.h"
 #include "atomutils/atomutils_report.h"
 #include "instancetree/instancetree.h"
@@ -380,6 +382,31 @@ TEST(Fit2DatabaseExpertLoad, PinStateListsOfRevisionsAndFailedCopies)
             EXPECT_EQ(read_file(to), "stale\n");
         }
     }
+}
+
+// The fitter's journal is copied by the replacing writer: a copy it refuses
+// fails the load with the writer's own reason (here a link at the journals'
+// folder that another user made, which the writer does not follow), not
+// the system's words for its errno.
+TEST(Fit2DatabaseExpertLoad, AJournalCopyRefusedByTheWriterSaysItsReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's link takes root";
+    FIT2_EXPERT_FIXTURE f;
+    const std::filesystem::path shared = f.dir.path() / "shared_db";
+    const std::filesystem::path db = f.dir.path() / "db";
+    kvtest::write_file(shared / "top.map.ldb", "synthesis journal\n");
+    std::filesystem::remove_all(db);
+    std::filesystem::create_directory_symlink(shared, db);
+    ASSERT_EQ(::lchown(db.c_str(), 4242, 4242), 0);
+    const std::string journal = f.db_file("top.cmp.ldb").string();
+    std::string reason;
+    EXPECT_EQ(fio_replacing_target(journal, &reason), "");
+    EXPECT_FALSE(f.load(S::PLAN));
+    const std::vector<std::string> posted = kvtest::posted_lines();
+    const std::string error = "Error (20036): Can't write file \"" + journal + "\" -- " + reason;
+    EXPECT_NE(std::find(posted.begin(), posted.end(), error), posted.end()) << testing::PrintToString(posted);
+    EXPECT_FALSE(std::filesystem::exists(shared / "top.cmp.ldb"));
 }
 
 TEST(Fit2DatabaseExpertLoad, UserPinOptionsMoveToThePinsOwnInstance)
