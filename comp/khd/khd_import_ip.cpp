@@ -297,7 +297,7 @@ std::optional<KDB_PATH> KHD_IMPORT_CHANGES::copy_block(const KDB_PATH &source_pa
     block.set_snapshot("");
     block.set_iteration("");
     m_blocks.push_back(block);
-    KHD_DATABASE_INTERNAL::run_write_hook(KHD_DATABASE_INTERNAL::WRITE_POINT::IMPORT_COPIED, last);
+    KHD_DATABASE_INTERNAL::run_write_hook(KHD_DATABASE_INTERNAL::WRITE_POINT::IMPORT_COPIED);
     // The copied states leave the parked block.
     for (const KDB_PATH &source : copied_sources)
     {

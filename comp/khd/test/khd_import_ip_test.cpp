@@ -617,7 +617,7 @@ TEST(KhdImportIp, TwoImportsOfOneBlockAtOnceTakeTurns)
     const std::string archive = make_archive(project.here.dir.path());
     kvtest::PAUSED_CHILD first([&](const std::function<void()> &pause) {
         bool once = true;
-        KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point, const KDB_PATH &) {
+        KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point) {
             if (point != KHD_DATABASE_INTERNAL::WRITE_POINT::IMPORT_COPIED || !once)
                 return;
             once = false;
