@@ -26,7 +26,11 @@ std::list<KDB_PATH> get_paths_from_design(const KHD_DESIGN &design)
     return paths;
 }
 
-void tell_gui_that_a_snapshot_is_valid(const std::list<KDB_PATH> &paths, KHD_SNAPSHOT snapshot)
+namespace
+{
+// The valid notice, its marks on the given service or, when none is given,
+// on the design root's.
+void valid_notice(KDB_SERVICE *given, const std::list<KDB_PATH> &paths, KHD_SNAPSHOT snapshot)
 {
     if (snapshot == KHD_SNAPSHOT::SOURCE)
         return;
@@ -37,7 +41,7 @@ void tell_gui_that_a_snapshot_is_valid(const std::list<KDB_PATH> &paths, KHD_SNA
         !KHD_DATABASE_UTILS::is_successful_compiled_snapshot(snapshot))
         MSG_INTERNAL_ERROR::report("KHD_DATABASE_UTILS::is_successful_compiled_snapshot( stage_snapshot )", "KHD",
                                    __FILE__, __LINE__);
-    KDB_SERVICE *kdb_service = KHD_ROOT::get().get_kdb_service();
+    KDB_SERVICE *kdb_service = given != nullptr ? given : KHD_ROOT::get().get_kdb_service();
     MSG_ASSERT("KHD", kdb_service);
     if (!KHD_UNIT_TEST::unit_test() && snapshot != KHD_SNAPSHOT::PARTITIONED)
     {
@@ -55,12 +59,9 @@ void tell_gui_that_a_snapshot_is_valid(const std::list<KDB_PATH> &paths, KHD_SNA
         std::cout << "snapshot_is_valid -snapshot \"" << snapshot.c_str() << "\"" << std::endl;
 }
 
-void tell_gui_that_a_snapshot_is_valid(const KDB_PATH &path, KHD_SNAPSHOT snapshot)
-{
-    tell_gui_that_a_snapshot_is_valid(std::list<KDB_PATH>{path}, snapshot);
-}
-
-void tell_gui_that_a_snapshot_is_no_longer_valid(const KDB_PATH &path, KHD_SNAPSHOT snapshot)
+// The no-longer-valid notice, its mark withdrawn on the given service or,
+// when none is given, on the design root's.
+void no_longer_valid_notice(KDB_SERVICE *given, const KDB_PATH &path, KHD_SNAPSHOT snapshot)
 {
     GEN_PROFILER profile("KHD", "tell_gui_that_a_snapshot_is_no_longer_valid", "Databases");
     if (cfg_is_on("khd_disable_concurrent_analysis", false))
@@ -71,9 +72,35 @@ void tell_gui_that_a_snapshot_is_no_longer_valid(const KDB_PATH &path, KHD_SNAPS
                     snapshot.c_str());
     if (msg_in_ipc_mode())
         std::cout << "snapshot_is_no_longer_valid -snapshot \"" << snapshot.c_str() << "\"" << std::endl;
-    KDB_SERVICE *kdb_service = KHD_ROOT::get().get_kdb_service();
+    KDB_SERVICE *kdb_service = given != nullptr ? given : KHD_ROOT::get().get_kdb_service();
     MSG_ASSERT("KHD", kdb_service);
     if (!KHD_UNIT_TEST::unit_test())
         kdb_set_read_only(*kdb_service, path, false);
+}
+} // namespace
+
+void tell_gui_that_a_snapshot_is_valid(const std::list<KDB_PATH> &paths, KHD_SNAPSHOT snapshot)
+{
+    valid_notice(nullptr, paths, snapshot);
+}
+
+void tell_gui_that_a_snapshot_is_valid(const KDB_PATH &path, KHD_SNAPSHOT snapshot)
+{
+    valid_notice(nullptr, std::list<KDB_PATH>{path}, snapshot);
+}
+
+void tell_gui_that_a_snapshot_is_no_longer_valid(const KDB_PATH &path, KHD_SNAPSHOT snapshot)
+{
+    no_longer_valid_notice(nullptr, path, snapshot);
+}
+
+void tell_gui_that_a_snapshot_is_valid(KDB_SERVICE &service, const std::list<KDB_PATH> &paths, KHD_SNAPSHOT snapshot)
+{
+    valid_notice(&service, paths, snapshot);
+}
+
+void tell_gui_that_a_snapshot_is_no_longer_valid(KDB_SERVICE &service, const KDB_PATH &path, KHD_SNAPSHOT snapshot)
+{
+    no_longer_valid_notice(&service, path, snapshot);
 }
 } // namespace KHD_CONCURRENT_ANALYSIS

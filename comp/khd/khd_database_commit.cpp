@@ -3,7 +3,9 @@
 // and saved, then the flat block. The splitter data of a design with
 // reconfigurable partitions is made ready first.
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -98,8 +100,7 @@ bool KHD_DATABASE_UTILS::commit_design(bool tell_gui)
         if (result)
             result = impl.commit_partition_tree(snapshot);
         if (result)
-            KHD_DATABASE_INTERNAL::run_write_hook(KHD_DATABASE_INTERNAL::WRITE_POINT::COMMIT_PARTITIONS_SAVED,
-                                                  basic_state(design.get_top_partition()).get_path());
+            KHD_DATABASE_INTERNAL::run_write_hook(KHD_DATABASE_INTERNAL::WRITE_POINT::COMMIT_PARTITIONS_SAVED);
         if (result)
             result = design.save_flat_block(snapshot.to_string());
     }
@@ -475,3 +476,38 @@ bool initialize_splitter_data(KHD_DESIGN &design)
     return result && dumped;
 }
 } // namespace KHD_UTILS
+
+namespace
+{
+// The test seam of the runs that write blocks into the database.
+struct WRITE_HOOK
+{
+    std::mutex mutex;
+    std::function<void(KHD_DATABASE_INTERNAL::WRITE_POINT)> hook;
+};
+
+WRITE_HOOK &write_hook()
+{
+    static WRITE_HOOK s_hook;
+    return s_hook;
+}
+} // namespace
+
+void KHD_DATABASE_INTERNAL::set_write_hook(std::function<void(WRITE_POINT)> hook)
+{
+    WRITE_HOOK &h = write_hook();
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    h.hook = std::move(hook);
+}
+
+void KHD_DATABASE_INTERNAL::run_write_hook(WRITE_POINT point)
+{
+    std::function<void(WRITE_POINT)> hook;
+    {
+        WRITE_HOOK &h = write_hook();
+        const std::lock_guard<std::mutex> lock(h.mutex);
+        hook = h.hook;
+    }
+    if (hook)
+        hook(point);
+}

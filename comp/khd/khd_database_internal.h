@@ -4,8 +4,6 @@
 
 #include "korvane_export.h"
 
-class KDB_PATH;
-
 namespace KHD_DATABASE_INTERNAL
 {
 // Forgets the per-process reading of "khd_src_db_model_error_to_warning", so
@@ -19,9 +17,8 @@ enum class WRITE_POINT
     IMPORT_COPIED,           // an import's copies of one block are in; its earlier iterations are not yet dropped
     COMMIT_PARTITIONS_SAVED, // a commit saved its partitions; the flat block is still to be saved
 };
-// Test seam: runs the hook at each point, with the path written there (the
-// block's last copy, the top partition's state); an empty function removes
-// it. A test pauses a forked run there while another runs.
-KHD_API void set_write_hook(std::function<void(WRITE_POINT, const KDB_PATH &)> hook);
-void run_write_hook(WRITE_POINT point, const KDB_PATH &path);
+// Test seam (khd_database_commit.cpp): runs the hook at each point; an empty
+// function removes it. A test pauses a forked run there while another runs.
+KHD_API void set_write_hook(std::function<void(WRITE_POINT)> hook);
+void run_write_hook(WRITE_POINT point);
 } // namespace KHD_DATABASE_INTERNAL

@@ -75,6 +75,12 @@ public:
     // write lock: an import that finds another there waits for it. A
     // database whose work lock or write lock cannot be taken is refused with
     // its error.
+    // Every block of the tree is copied in before any earlier state goes;
+    // the earlier states then go as a new compile drops stale snapshots (the
+    // no-longer-valid notice withdraws a completed snapshot's read-only
+    // mark first). An import that fails at any step posts why and leaves
+    // every block as it was: no copy stays, each earlier state is back with
+    // its mark, and nothing is appended to the imported paths.
     static bool import_ip(KDB_SERVICE *kdb, const std::string &archive_file, const std::string &target_path,
                           std::list<KDB_PATH> &imported_paths, bool keep, bool from_assignment);
 };
@@ -83,10 +89,15 @@ public:
 // major releases back, or any with the "khd_force_bak_import" switch on.
 KHD_API bool is_version_index_compatible(const std::string &version, int version_index);
 
-// Copies the snapshots of the source block to the target block (a new
-// iteration beside each stored one, which goes only once every copy is in);
-// the target path at the last snapshot copied, none when there was nothing
-// to copy or a copy failed. The caller holds the database's write lock.
+// Copies the snapshots of the source block to the target block as a new
+// compile replaces them: a new iteration beside each stored one, and once
+// every copy is in, the earlier iterations (without keep, also the
+// snapshots the source lacks) go, each after the no-longer-valid notice
+// that withdraws its read-only mark. The target path at the last snapshot
+// copied; none, with the reason posted, when there was nothing to copy or a
+// step failed, and then the target block is as it was: the copies are gone
+// and every earlier state is back with its mark. The caller holds the
+// database's work lock and write lock.
 KHD_API std::optional<KDB_PATH> khd_import_snapshot(KDB_SERVICE &kdb, const KDB_PATH &source_path,
                                                     const KDB_PATH &target_path, bool keep);
 

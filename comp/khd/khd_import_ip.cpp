@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "instancetree/instancetree.h"
+#include "khd_concurrent_analysis.h"
 #include "khd_database.h"
 #include "khd_database_internal.h"
 #include "khd_enum_sys.h"
@@ -41,15 +42,6 @@ KDB_PATH archive_blocks()
 {
     return KDB_PATH("/_null/_null");
 }
-
-// What one import call carries down its block tree.
-struct KHD_IMPORT_RUN
-{
-    KDB_SERVICE &kdb;
-    const std::string &archive_file;
-    std::list<KDB_PATH> &imported_paths;
-    bool keep;
-};
 
 // Every block of the archive: a full design's flat block bears its library's
 // (the revision's) name.
@@ -188,17 +180,293 @@ struct KHD_IMPORT_PLACES
     }
 };
 
-// Removes every stored iteration of the path's snapshot but the one kept.
-bool khd_import_drop_iterations(KDB_SERVICE &kdb, const KDB_PATH &snapshot_path, const KDB_PATH &kept)
+// The first folder on the way from the database folder to the snapshot's
+// folder that does not exist yet; empty when they all do.
+std::string first_missing_folder(const KDB_SERVICE &kdb, const KDB_PATH &snapshot_path)
 {
-    bool ok = true;
-    for (const KDB_PATH &stored : kdb.list_states(snapshot_path))
+    KDB_PATH probe = kdb.complete_path(snapshot_path, 3);
+    probe.set_iteration("x");
+    const fs::path snapshot_folder = fs::path(kdb.state_folder(probe)).parent_path();
+    const fs::path root(kdb.get_folder());
+    fs::path folder = root;
+    for (const fs::path &part : snapshot_folder.lexically_relative(root))
     {
-        if (stored.get_snapshot() == snapshot_path.get_snapshot() && stored != kept)
-            ok = kdb.delete_state(stored) && ok;
+        folder /= part;
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(folder, ec)))
+            return folder.string();
     }
-    return ok;
+    return std::string();
 }
+
+// What one import changed in the project database, so that a failure at any
+// step puts every block back as it was: the copies it wrote (each with the
+// first folder its save made), and the earlier states it moved aside into a
+// work folder of its own in the parking folder (which the clean-up of a
+// killed import removes). Undone when it goes unfinished, also when an
+// exception ends the import. Used under the work lock and the write lock.
+class KHD_IMPORT_CHANGES
+{
+public:
+    explicit KHD_IMPORT_CHANGES(KDB_SERVICE &kdb) : m_kdb(kdb) {}
+    ~KHD_IMPORT_CHANGES()
+    {
+        if (!m_finished)
+            undo();
+    }
+    KHD_IMPORT_CHANGES(const KHD_IMPORT_CHANGES &) = delete;
+    KHD_IMPORT_CHANGES &operator=(const KHD_IMPORT_CHANGES &) = delete;
+
+    // Copies every snapshot of the source block to a new iteration of the
+    // target block, beside what the target holds; the target at the last
+    // snapshot copied, none (the reason posted) when a copy fails.
+    std::optional<KDB_PATH> copy_block(const KDB_PATH &source_path, const KDB_PATH &target_path);
+    // Once every block is copied: the earlier iterations of the copied
+    // snapshots go from each target block, and without keep the snapshots
+    // the archive lacks too, as a new compile drops stale snapshots.
+    bool replace_earlier_states(bool keep);
+    // Puts back what was moved aside and removes the copies.
+    void undo();
+    // Removes what was moved aside: the import stands.
+    void finish();
+
+private:
+    struct COPY
+    {
+        KDB_PATH path;
+        std::string made; // the first folder its save made; empty: none
+    };
+    struct SET_ASIDE
+    {
+        KDB_PATH path;
+        KHD_SNAPSHOT snapshot;
+        bool marked = false; // read-only before the import
+        std::string folder;  // the state's folder in the database
+        std::string aside;   // where it went; empty while it is in place
+    };
+    bool is_copy(const KDB_PATH &path) const;
+    bool set_aside(const KDB_PATH &stored, KHD_SNAPSHOT snapshot);
+
+    KDB_SERVICE &m_kdb;
+    std::vector<KDB_PATH> m_blocks; // the target blocks, in copy order
+    std::vector<COPY> m_copies;
+    std::vector<SET_ASIDE> m_set_aside;
+    std::string m_aside_folder;
+    bool m_finished = false;
+};
+
+std::optional<KDB_PATH> KHD_IMPORT_CHANGES::copy_block(const KDB_PATH &source_path, const KDB_PATH &target_path)
+{
+    std::vector<KDB_PATH> copied_sources;
+    KDB_PATH last;
+    for (const char *name : KHD_SNAPSHOT_BASE::s_names)
+    {
+        KDB_PATH source = source_path;
+        source.set_snapshot(name);
+        source.set_iteration("");
+        KDB_PATH target = target_path;
+        target.set_snapshot(name);
+        target.set_iteration("");
+        if (m_kdb.list_states(source).empty())
+            continue;
+        const KDB_PATH from = m_kdb.complete_path(source, 5);
+        khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP Importing snapshot (%s) from:", name);
+        khd_print_debug(MSG_D_LEVEL_2, "  %s  to", from.to_string().c_str());
+        khd_print_debug(MSG_D_LEVEL_2, "  %s", target.to_string().c_str());
+        const std::string made = first_missing_folder(m_kdb, target);
+        std::error_code ec;
+        const KDB_PATH copy = kdb_copy_state(m_kdb, from, target, true, ec);
+        if (copy.empty())
+        {
+            khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP copy failed: %s", ec.message().c_str());
+            KDB_PATH next = m_kdb.complete_path(target, 3);
+            next.set_iteration(m_kdb.get_next_iteration(next));
+            khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(m_kdb.state_folder(next), ec.message()));
+            return std::nullopt;
+        }
+        m_copies.push_back({copy, made});
+        copied_sources.push_back(source);
+        last = copy;
+    }
+    if (last.empty())
+    {
+        khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP: KDB file contains no valid snapshot to import?");
+        return std::nullopt;
+    }
+    KDB_PATH block = m_kdb.complete_path(target_path, 3);
+    block.set_snapshot("");
+    block.set_iteration("");
+    m_blocks.push_back(block);
+    KHD_DATABASE_INTERNAL::run_write_hook(KHD_DATABASE_INTERNAL::WRITE_POINT::IMPORT_COPIED);
+    // The copied states leave the parked block.
+    for (const KDB_PATH &source : copied_sources)
+    {
+        if (!m_kdb.delete_state(source))
+        {
+            const KDB_PATH stored = m_kdb.complete_path(source, 5);
+            khd_post_and_delete(
+                new_EKHD_FAILED_TO_REMOVE_DIRECTORY(fs::path(m_kdb.state_folder(stored)).parent_path().string()));
+            return std::nullopt;
+        }
+    }
+    return last;
+}
+
+bool KHD_IMPORT_CHANGES::is_copy(const KDB_PATH &path) const
+{
+    for (const COPY &copy : m_copies)
+    {
+        if (copy.path == path)
+            return true;
+    }
+    return false;
+}
+
+bool KHD_IMPORT_CHANGES::replace_earlier_states(bool keep)
+{
+    for (const KDB_PATH &block : m_blocks)
+    {
+        for (const char *name : KHD_SNAPSHOT_BASE::s_names)
+        {
+            KDB_PATH target = block;
+            target.set_snapshot(name);
+            bool copied = false;
+            for (const COPY &copy : m_copies)
+                copied = copied || (copy.path.get_vlnv() == block.get_vlnv() && copy.path.get_snapshot() == name);
+            const std::optional<KHD_SNAPSHOT> snapshot = khd_snapshot_from_string(name);
+            if ((!copied && keep) || !snapshot)
+                continue;
+            for (const KDB_PATH &stored : m_kdb.list_states(target))
+            {
+                if (stored.get_snapshot() == name && !is_copy(stored) && !set_aside(stored, *snapshot))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool KHD_IMPORT_CHANGES::set_aside(const KDB_PATH &stored, KHD_SNAPSHOT snapshot)
+{
+    SET_ASIDE entry;
+    entry.path = stored;
+    entry.snapshot = snapshot;
+    entry.marked = m_kdb.is_state_read_only(stored);
+    entry.folder = m_kdb.state_folder(stored);
+    m_set_aside.push_back(entry);
+    // As a new compile does before it removes a stale snapshot: the front
+    // end hears that the snapshot goes, and the notice withdraws the
+    // snapshot's read-only mark.
+    KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_no_longer_valid(m_kdb, stored, snapshot);
+    if (m_kdb.is_state_read_only(stored))
+    {
+        khd_post_and_delete(
+            new_EKHD_IMPORT_SNAPSHOT_READ_ONLY(stored.get(KDB_PATH::NAME), stored.get_snapshot(), entry.folder));
+        return false;
+    }
+    if (m_aside_folder.empty())
+    {
+        std::error_code ec;
+        const fs::path parking = fs::path(m_kdb.get_folder()) / KDB_PARKING_FOLDER;
+        fs::create_directories(parking, ec);
+        if (ec)
+        {
+            khd_post_and_delete(new_EKHD_FAILED_TO_CREATE_DIRECTORY(parking.string()));
+            return false;
+        }
+        const std::optional<std::string> made = khd_make_staging_folder(parking.string(), "replaced");
+        if (!made)
+            return false;
+        m_aside_folder = *made;
+    }
+    const std::string aside = (fs::path(m_aside_folder) / std::to_string(m_set_aside.size())).string();
+    std::error_code ec;
+    fs::rename(entry.folder, aside, ec);
+    if (ec)
+    {
+        khd_post_and_delete(new_EKHD_FAILED_TO_MOVE_DIRECTORY(entry.folder, aside));
+        return false;
+    }
+    m_set_aside.back().aside = aside;
+    return true;
+}
+
+void KHD_IMPORT_CHANGES::undo()
+{
+    if (m_copies.empty() && m_set_aside.empty())
+        return;
+    khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP: the import failed; every block is put back as it was");
+    bool all_back = true;
+    for (auto it = m_set_aside.rbegin(); it != m_set_aside.rend(); ++it)
+    {
+        if (!it->aside.empty())
+        {
+            std::error_code ec;
+            fs::rename(it->aside, it->folder, ec);
+            if (ec)
+            {
+                all_back = false;
+                khd_post_and_delete(new_EKHD_FAILED_TO_MOVE_DIRECTORY(it->aside, it->folder));
+                continue;
+            }
+        }
+        // A completed snapshot stays: the valid notice tells the front end
+        // so and marks it read-only again.
+        if (it->marked)
+            KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_valid(m_kdb, {it->path}, it->snapshot);
+    }
+    for (auto it = m_copies.rbegin(); it != m_copies.rend(); ++it)
+    {
+        m_kdb.delete_state(it->path);
+        if (it->made.empty())
+            continue;
+        // The folders the copy's save made go with it: from the first one
+        // made down to its snapshot's, removed from the bottom while empty.
+        const fs::path made(it->made);
+        const fs::path below = fs::path(m_kdb.state_folder(it->path)).parent_path().lexically_relative(made);
+        std::vector<fs::path> folders{made};
+        for (const fs::path &part : below)
+        {
+            if (part != "." && part != "..")
+                folders.push_back(folders.back() / part);
+        }
+        std::error_code ec;
+        for (auto folder = folders.rbegin(); folder != folders.rend() && fs::remove(*folder, ec) && !ec; ++folder)
+        {
+        }
+    }
+    // A state that could not be put back stays in the work folder, where
+    // the error above names it, until the next open's clean-up.
+    std::error_code ec;
+    if (!m_aside_folder.empty() && all_back)
+        fs::remove_all(m_aside_folder, ec);
+    m_blocks.clear();
+    m_copies.clear();
+    m_set_aside.clear();
+    m_aside_folder.clear();
+}
+
+void KHD_IMPORT_CHANGES::finish()
+{
+    m_finished = true;
+    std::error_code ec;
+    // A snapshot left without iterations goes whole, as a new compile drops
+    // a stale snapshot; only an empty folder is removed.
+    for (const SET_ASIDE &entry : m_set_aside)
+        fs::remove(fs::path(entry.folder).parent_path(), ec);
+    // Left to the next open's clean-up if it cannot be removed now.
+    if (!m_aside_folder.empty())
+        fs::remove_all(m_aside_folder, ec);
+}
+
+// What one import call carries down its block tree.
+struct KHD_IMPORT_RUN
+{
+    KDB_SERVICE &kdb;
+    const std::string &archive_file;
+    std::list<KDB_PATH> &imported_paths;
+    KHD_IMPORT_CHANGES &changes;
+};
 
 bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH &target,
                      const std::string &root_block_name, const std::string &block_path_name);
@@ -207,72 +475,14 @@ bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH
 std::optional<KDB_PATH> khd_import_snapshot(KDB_SERVICE &kdb, const KDB_PATH &source_path,
                                             const KDB_PATH &target_path, bool keep)
 {
-    // Every copy is made beside what the target holds before anything of the
-    // target goes: a failed copy leaves the earlier import as it was.
-    std::vector<KDB_PATH> written;
-    std::vector<std::string> copied_snapshots;
-    KDB_PATH last;
-    bool ok = true;
-    for (const char *name : KHD_SNAPSHOT_BASE::s_names)
+    KHD_IMPORT_CHANGES changes(kdb);
+    const std::optional<KDB_PATH> last = changes.copy_block(source_path, target_path);
+    if (!last || !changes.replace_earlier_states(keep))
     {
-        KDB_PATH source = source_path;
-        source.set_snapshot(name);
-        source.set_iteration("");
-        KDB_PATH target = target_path;
-        target.set_snapshot(name);
-        target.set_iteration("");
-        if (kdb.list_states(source).empty())
-            continue;
-        const KDB_PATH from = kdb.complete_path(source, 5);
-        khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP Importing snapshot (%s) from:", name);
-        khd_print_debug(MSG_D_LEVEL_2, "  %s  to", from.to_string().c_str());
-        khd_print_debug(MSG_D_LEVEL_2, "  %s", target.to_string().c_str());
-        std::error_code ec;
-        const KDB_PATH copy = kdb_copy_state(kdb, from, target, true, ec);
-        if (copy.empty())
-        {
-            khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP copy failed: %s", ec.message().c_str());
-            ok = false;
-            break;
-        }
-        written.push_back(copy);
-        copied_snapshots.push_back(name);
-        last = copy;
-    }
-    if (!ok)
-    {
-        for (const KDB_PATH &copy : written)
-            kdb.delete_state(copy);
+        changes.undo();
         return std::nullopt;
     }
-    if (!written.empty())
-        KHD_DATABASE_INTERNAL::run_write_hook(KHD_DATABASE_INTERNAL::WRITE_POINT::IMPORT_COPIED, last);
-    // Every copy is in: the earlier iterations of the copied snapshots go,
-    // and without the keep flag the snapshots the archive lacks too.
-    for (const char *name : KHD_SNAPSHOT_BASE::s_names)
-    {
-        KDB_PATH target = target_path;
-        target.set_snapshot(name);
-        target.set_iteration("");
-        KDB_PATH kept;
-        for (const KDB_PATH &copy : written)
-            if (copy.get_snapshot() == name)
-                kept = copy;
-        if (!kept.empty() || !keep)
-            ok = khd_import_drop_iterations(kdb, target, kept) && ok;
-        KDB_PATH source = source_path;
-        source.set_snapshot(name);
-        source.set_iteration("");
-        if (!kept.empty())
-            ok = kdb.delete_state(source) && ok;
-    }
-    if (!ok)
-        return std::nullopt;
-    if (written.empty())
-    {
-        khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP: KDB file contains no valid snapshot to import?");
-        return std::nullopt;
-    }
+    changes.finish();
     return last;
 }
 
@@ -282,7 +492,7 @@ bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH
                      const std::string &root_block_name, const std::string &block_path_name)
 {
     khd_print_debug(MSG_D_LEVEL_2, "KHD::IMPORT_IP: tries to import block from %s", source.to_string().c_str());
-    const std::optional<KDB_PATH> imported = khd_import_snapshot(run.kdb, source, target, run.keep);
+    const std::optional<KDB_PATH> imported = run.changes.copy_block(source, target);
     if (!imported)
         return false;
     const KDB_PATH &imported_path = *imported;
@@ -348,7 +558,11 @@ bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH
             true);
     if (!changed && !rebound)
         return true;
-    return run.kdb.write_model(*model, names_path);
+    std::error_code error;
+    if (run.kdb.write_model(*model, names_path, &error))
+        return true;
+    khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(run.kdb.state_folder(imported_path), error.message()));
+    return false;
 }
 } // namespace
 
@@ -405,8 +619,18 @@ bool import_ip_guarded(KDB_SERVICE *kdb, const std::string &archive_file, const 
     });
     if (!write_lock.is_held())
         return false;
-    KHD_IMPORT_RUN run{*kdb, archive_file, imported_paths, keep};
-    return import_ip_block(run, source, target, target.get(KDB_PATH::NAME), target.get(KDB_PATH::NAME));
+    // Every block of the tree is copied in before any earlier state goes;
+    // a failure at any step puts every block back as it was.
+    KHD_IMPORT_CHANGES changes(*kdb);
+    KHD_IMPORT_RUN run{*kdb, archive_file, imported_paths, changes};
+    if (!import_ip_block(run, source, target, target.get(KDB_PATH::NAME), target.get(KDB_PATH::NAME)) ||
+        !changes.replace_earlier_states(keep))
+    {
+        changes.undo();
+        return false;
+    }
+    changes.finish();
+    return true;
 }
 } // namespace
 
@@ -414,9 +638,12 @@ bool KHD_EXPORT_IMPORT::import_ip(KDB_SERVICE *kdb, const std::string &archive_f
                                   std::list<KDB_PATH> &imported_paths, bool keep, bool from_assignment)
 {
     MSG_ASSERT("KHD", kdb != nullptr);
+    // A failed import lists nothing: its copies are gone.
+    const size_t listed = imported_paths.size();
+    bool imported = false;
     try
     {
-        return import_ip_guarded(kdb, archive_file, target_path, imported_paths, keep, from_assignment);
+        imported = import_ip_guarded(kdb, archive_file, target_path, imported_paths, keep, from_assignment);
     }
     catch (const MSG_INTERNAL_ERROR_EXCEPTION &)
     {
@@ -424,9 +651,12 @@ bool KHD_EXPORT_IMPORT::import_ip(KDB_SERVICE *kdb, const std::string &archive_f
     }
     catch (const std::exception &e)
     {
-        // The staging folder and the parked block are gone already.
+        // The blocks are as they were, and the staging folder and the parked
+        // block are gone already.
         khd_print_debug(MSG_D_LEVEL_2, "Import of %s failed: %s", archive_file.c_str(), e.what());
         khd_post_and_delete(new_EKHD_IMPORT_FAILED_TO_RESTORE_KDB_FILE(archive_file));
-        return false;
     }
+    if (!imported)
+        imported_paths.resize(listed);
+    return imported;
 }

@@ -54,7 +54,7 @@ constexpr std::array s_msg_post_types = {
 #define KHD_MSG_ID(KIND, ID) POST_TYPE_##KIND,
 #include "khd_msg_catalogue.def"
 };
-static_assert(s_msg_ids.size() == 222 && s_msg_post_types.size() == s_msg_ids.size());
+static_assert(s_msg_ids.size() == 223 && s_msg_post_types.size() == s_msg_ids.size());
 
 static_assert(kv_msg_catalogue::ids_unique(s_msg_ids), "a message id is listed twice");
 

@@ -1,13 +1,11 @@
 // Shared queries of the hierarchy library: settings-file lookups, partition
 // filters, the family, the early-feature switches, the partition database
-// file tests and the device-database loads; the test seam of the runs that
-// write blocks into the database.
+// file tests and the device-database loads.
 #include "khd_utils_sys.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -15,7 +13,6 @@
 #include "areamanager/areamanager.h"
 #include "instancetree/instancetree.h"
 #include "khd_design_sys.h"
-#include "khd_database_internal.h"
 #include "khd_design_utils.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
@@ -655,38 +652,4 @@ bool KHD_PARTITION::is_reconfigurable_without_rebind() const
 std::string kdb_vlnv_to_string(const KDB_VLNV &vlnv)
 {
     return vlnv.vendor + "/" + vlnv.library + "/" + vlnv.name + "/" + vlnv.version;
-}
-
-namespace
-{
-struct WRITE_HOOK
-{
-    std::mutex mutex;
-    std::function<void(KHD_DATABASE_INTERNAL::WRITE_POINT, const KDB_PATH &)> hook;
-};
-
-WRITE_HOOK &write_hook()
-{
-    static WRITE_HOOK s_hook;
-    return s_hook;
-}
-} // namespace
-
-void KHD_DATABASE_INTERNAL::set_write_hook(std::function<void(WRITE_POINT, const KDB_PATH &)> hook)
-{
-    WRITE_HOOK &h = write_hook();
-    const std::lock_guard<std::mutex> lock(h.mutex);
-    h.hook = std::move(hook);
-}
-
-void KHD_DATABASE_INTERNAL::run_write_hook(WRITE_POINT point, const KDB_PATH &path)
-{
-    std::function<void(WRITE_POINT, const KDB_PATH &)> hook;
-    {
-        WRITE_HOOK &h = write_hook();
-        const std::lock_guard<std::mutex> lock(h.mutex);
-        hook = h.hook;
-    }
-    if (hook)
-        hook(point, path);
 }

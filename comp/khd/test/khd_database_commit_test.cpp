@@ -190,7 +190,7 @@ TEST(KhdDatabaseCommit, TwoCommitsOfOneDesignAtOnceTakeTurns)
     const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
     kvtest::PAUSED_CHILD first([&](const std::function<void()> &pause) {
         mark_run(*f.design, "first");
-        KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point, const KDB_PATH &) {
+        KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point) {
             if (point == KHD_DATABASE_INTERNAL::WRITE_POINT::COMMIT_PARTITIONS_SAVED)
                 pause();
         });
@@ -246,7 +246,7 @@ TEST(KhdDatabaseCommit, ACurrentSnapshotStepWaitsForAnotherRunsCommit)
     kvtest::PAUSED_CHILD first([&](const std::function<void()> &pause) {
         if (!f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false))
             return false;
-        KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point, const KDB_PATH &) {
+        KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point) {
             if (point == KHD_DATABASE_INTERNAL::WRITE_POINT::COMMIT_PARTITIONS_SAVED)
                 pause();
         });

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +15,14 @@
 #include "instancetree/instancetree.h"
 #include "entries/fuzz_kdb_restore.h"
 #include "entries/fuzz_replay.h"
+#include "khd_concurrent_analysis.h"
 #include "khd_database_internal.h"
+#include "khd_database_load_fixture.h"
 #include "khd_export_import.h"
 #include "kvtest.h"
 #include "modelstore/kdb_container.h"
 #include "modelstore/kdb_listing.h"
+#include "modelstore/kdb_read_only.h"
 #include "modelstore/kdb_restore.h"
 #include "modelstore/kdb_save_hooks.h"
 #include "modelstore/kdb_work_folders.h"
@@ -613,7 +617,7 @@ TEST(KhdImportIp, TwoImportsOfOneBlockAtOnceTakeTurns)
     const std::string archive = make_archive(project.here.dir.path());
     kvtest::PAUSED_CHILD first([&](const std::function<void()> &pause) {
         bool once = true;
-        KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point, const KDB_PATH &) {
+        KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point) {
             if (point != KHD_DATABASE_INTERNAL::WRITE_POINT::IMPORT_COPIED || !once)
                 return;
             once = false;
@@ -762,6 +766,187 @@ TEST(KhdImportIp, AnExceptionEndsTheImportWithItsErrorAndNoStaging)
         for (const std::string &name : kvtest::folder_entries(folder))
             EXPECT_NE(name.rfind(".tmp.", 0), 0u) << name;
     EXPECT_TRUE(fs::is_empty(fs::path(kdb->get_folder()) / "_null"));
+}
+
+namespace
+{
+// Every folder (its name ending in "/") and file below the database folder,
+// the database's own included, each file with its bytes.
+std::map<std::string, std::string> database_listing(const fs::path &folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto &e : fs::recursive_directory_iterator(folder))
+    {
+        const std::string name = fs::relative(e.path(), folder).generic_string();
+        if (e.is_directory() && !e.is_symlink())
+            out[name + "/"] = "";
+        else
+            out[name] = kvtest::read_file(e.path());
+    }
+    return out;
+}
+
+// A project compiled through final: the stored design at synthesized, then
+// the design commit at final announced valid, which marks every block's
+// final snapshot read-only. Part_1 then holds synthesized/1 (unmarked) and
+// final/1 (marked), as a compile leaves a partition.
+struct COMPILED_PROJECT : KHD_STORED_DESIGN_FIXTURE
+{
+    static kvfixtures::STORED_DESIGN layout()
+    {
+        kvfixtures::STORED_DESIGN layout;
+        layout.partitions = 3;
+        layout.atoms = 9;
+        layout.snapshots = {"synthesized"};
+        return layout;
+    }
+    COMPILED_PROJECT() : KHD_STORED_DESIGN_FIXTURE(layout())
+    {
+        EXPECT_TRUE(load(KHD_SNAPSHOT::SYNTHESIZED));
+        db().set_current_snapshot(KHD_SNAPSHOT::FINALIZED, false, false);
+        EXPECT_TRUE(db().commit_design(true));
+        db().unload_design();
+        EXPECT_TRUE(kdb_is_read_only(kdb(), state_path("part_1", "final")));
+        EXPECT_FALSE(kdb_is_read_only(kdb(), state_path("part_1", "synthesized")));
+        // What every import makes and leaves for the next one: the lock
+        // files and the parking folder.
+        {
+            const KDB_WORK_LOCK work(kdb().get_folder());
+            const KDB_WRITE_LOCK write(kdb().get_folder());
+        }
+        fs::create_directories(fs::path(kdb().get_folder()) / KDB_PARKING_FOLDER);
+        msg_clear_recorded();
+    }
+    std::vector<std::string> snapshots_of(const std::string &block)
+    {
+        std::vector<std::string> out;
+        for (const KDB_PATH &p : kdb().list_states(kdb().get_path(block)))
+            out.push_back(p.get_snapshot() + "/" + p.get_iteration());
+        return out;
+    }
+};
+
+std::string front_end_line(const std::string &notice, const std::string &snapshot)
+{
+    return notice + " -snapshot \"" + snapshot + "\"\n";
+}
+} // namespace
+
+// An import in place of a partition of a compiled project replaces the
+// block's snapshots as a new compile would: the no-longer-valid notice
+// withdraws each read-only mark before the snapshot goes. Where a step fails
+// (a mark that stays, a copy or a write that fails), the whole database is
+// as it was, byte for byte, with the reason posted; no copy, no work folder
+// and no imported path is left.
+TEST(KhdImportIp, AnImportIntoACompiledProjectReplacesTheBlockOrLeavesItAsItWas)
+{
+    const std::string child = uniquify_imported_block_name("part_1", "part_1", "u_fifo", {});
+    const std::string grandchild = uniquify_imported_block_name("part_1", "part_1_u_fifo", "u_ram", {});
+    const std::string io_error = std::error_code(KDB_ERRC::IO_ERROR).message();
+    const std::string no_longer = "snapshot_is_no_longer_valid";
+    struct CASE
+    {
+        std::string label;
+        std::function<void(COMPILED_PROJECT &)> arrange;
+        int failing_save; // the nth state save of the import fails; 0: none
+        // The error posted (from the database folder), none for success.
+        std::function<std::string(const fs::path &)> error;
+        std::vector<std::string> front_end;
+    };
+    const auto read_only_error = [](const fs::path &db) {
+        return line(MSG_POST_TYPE_ERROR, 21920,
+                    "Cannot import into block \"part_1\": the read-only mark of its \"final\" snapshot in the folder \"" +
+                        (db / "user/top/part_1/1.0/final/1").string() +
+                        "\" cannot be withdrawn. The block is left as it was.");
+    };
+    const auto write_error = [&io_error](const fs::path &folder) {
+        return line(MSG_POST_TYPE_ERROR, 21905,
+                    "The Tavrin Korvane software is unable to write the file \"" + folder.string() + "\": " + io_error +
+                        ".");
+    };
+    const std::vector<CASE> cases = {
+        {"the notice withdraws the marks", [](COMPILED_PROJECT &) {}, 0, nullptr,
+         {front_end_line(no_longer, "synthesized"), front_end_line(no_longer, "final")}},
+        // Synthesized is moved aside first, then final stops the import.
+        {"the notices are switched off", [](COMPILED_PROJECT &) { cfg_set_value("khd_disable_concurrent_analysis", "on"); },
+         0, read_only_error, {}},
+        // Synthesized announced valid too: its mark is withdrawn, then put
+        // back when final's mark stays.
+        {"a mark that cannot be removed",
+         [](COMPILED_PROJECT &f) {
+             KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_valid(f.state_path("part_1", "synthesized"),
+                                                                        KHD_SNAPSHOT::SYNTHESIZED);
+             const fs::path mark = fs::path(f.kdb().state_folder(f.state_path("part_1", "final"))) / "read_only.mark";
+             fs::remove(mark);
+             kvtest::write_file(mark / "held", "");
+         },
+         0, read_only_error,
+         {front_end_line(no_longer, "synthesized"), front_end_line(no_longer, "final"),
+          front_end_line("snapshot_is_valid", "final"), front_end_line("snapshot_is_valid", "synthesized")}},
+        // Saves 1-4 copy the block and its child, 5 the grandchild's first
+        // snapshot; 7 and 8 write the child's and the block's names.
+        {"the grandchild's second copy fails", [](COMPILED_PROJECT &) {}, 6,
+         [&](const fs::path &db) { return write_error(db / "user/top" / grandchild / "1.0/final/1"); }, {}},
+        {"the block's names cannot be written", [](COMPILED_PROJECT &) {}, 8,
+         [&](const fs::path &db) { return write_error(db / "user/top/part_1/1.0/final/2"); }, {}},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        COMPILED_PROJECT f;
+        kvtest::TEMP_DIR here;
+        const std::string archive = make_archive(here.path());
+        c.arrange(f);
+        const fs::path db = f.kdb().get_folder();
+        const std::map<std::string, std::string> before = database_listing(db);
+        msg_clear_recorded();
+        std::list<KDB_PATH> imported;
+        msg_set_ipc_mode(true);
+        testing::internal::CaptureStdout();
+        kdb_fail_state_save(c.failing_save);
+        const bool ok = KHD_EXPORT_IMPORT::import_ip(&f.kdb(), archive, KDB_PATH(f.kdb().get_vlnv("part_1")).to_string(),
+                                                     imported, false, false);
+        kdb_fail_state_save(0);
+        const std::string front_end = testing::internal::GetCapturedStdout();
+        msg_set_ipc_mode(false);
+        std::string expected_front_end;
+        for (const std::string &l : c.front_end)
+            expected_front_end += l;
+        EXPECT_EQ(front_end, expected_front_end);
+        const std::map<std::string, std::string> after = database_listing(db);
+        if (c.error)
+        {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{c.error(db)});
+            EXPECT_EQ(after, before);
+            EXPECT_TRUE(imported.empty());
+            // The compiled design loads as before.
+            cfg_clear_all_values();
+            EXPECT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED)) << testing::PrintToString(kvtest::posted_lines());
+            continue;
+        }
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{});
+        EXPECT_EQ(f.snapshots_of("part_1"), (std::vector<std::string>{"final/2", "synthesized/2"}));
+        KDB_BASIC_STATE state;
+        EXPECT_TRUE(state.load(&f.kdb(), f.state_path("part_1", "final", "2")));
+        EXPECT_EQ(partition_value(f.kdb(), f.state_path("part_1", "final", "2"), "u_f"), child);
+        // Every other entry stays as it was; what is new is the import's.
+        for (const auto &[name, bytes] : before)
+        {
+            const bool replaced = name.starts_with("user/top/part_1/1.0/synthesized/1/") ||
+                                  name.starts_with("user/top/part_1/1.0/final/1/");
+            EXPECT_EQ(after.count(name) == 1 ? after.at(name) : "<gone>", replaced ? "<gone>" : bytes) << name;
+        }
+        for (const auto &[name, bytes] : after)
+        {
+            EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
+            const bool new_entry = before.count(name) == 0;
+            EXPECT_TRUE(!new_entry || name.starts_with("user/top/part_1/1.0/synthesized/2/") ||
+                        name.starts_with("user/top/part_1/1.0/final/2/") || name.starts_with("user/top/part_1_"))
+                << name;
+        }
+    }
 }
 
 TEST(FuzzReplay, KdbRestore)

@@ -95,8 +95,8 @@ MSG_POST_TYPE type_of_kind(const std::string &kind)
 TEST_F(KhdMsgTest, EveryFactoryRendersItsTemplate)
 {
     const std::vector<std::string> golden = data_lines("khd_msg_catalogue.txt");
-    ASSERT_EQ(golden.size(), 182u);
-    ASSERT_EQ(factories().size(), 182u);
+    ASSERT_EQ(golden.size(), 183u);
+    ASSERT_EQ(factories().size(), 183u);
     for (const std::string &line : golden)
     {
         const std::vector<std::string> f = split(line, 5); // name|id|kind|severity-1|text
@@ -187,7 +187,7 @@ TEST_F(KhdMsgTest, LoadRegistersPoolAndEveryIdWithItsPostType)
 {
     EXPECT_TRUE(mem_is_pool_registered("KHD"));
     const std::vector<std::string> expected = data_lines("khd_msg_ids.txt");
-    ASSERT_EQ(expected.size(), 222u);
+    ASSERT_EQ(expected.size(), 223u);
     for (const std::string &line : expected)
     {
         const std::vector<std::string> f = split(line, 2); // id|kind
