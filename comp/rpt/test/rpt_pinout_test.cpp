@@ -983,7 +983,10 @@ TEST(RptPinout, UnwritableFileGivesAWarningAndAFullTable)
     f.facade.set_revision("../escape");
     msg_clear_recorded();
     EXPECT_EQ(f.all_package_pins(), full);
-    EXPECT_EQ(kvtest::posted_lines().size(), 1u);
+    EXPECT_EQ(kvtest::posted_lines(),
+              STRINGS{"Warning (21640): The pin-out file \"" + (f.dir.path().parent_path() / "escape.pin").string() +
+                      "\" could not be written -- the revision name \"../escape\" is not a plain file name. The "
+                      "report's pin table is complete."});
     EXPECT_FALSE(fs::exists(f.dir.path().parent_path() / "escape.pin"));
 }
 
