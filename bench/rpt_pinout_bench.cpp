@@ -19,7 +19,7 @@
 #include "kvfacade_settable.h"
 #include "kvfixtures.h"
 #include "kvnetlist.h"
-#include "pathkit/fio_stream.h"
+#include "pathkit/pathkit.h"
 #include "partloader/partloader.h"
 #include "partnames/partnames_io.h"
 #include "reportstore/rdb_table.h"

@@ -11,7 +11,6 @@
 #include "asm_options_internal.h"
 #include "chipstate/chipstate.h"
 #include "instancetree/instancetree.h"
-#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 

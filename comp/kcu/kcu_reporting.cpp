@@ -27,7 +27,6 @@
 #include "partcatalog/partcatalog.h"
 #include "partnames/partnames.h"
 #include "pathkit/fio_input.h"
-#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 #include "programshell/programshell.h"
 #include "reportstore/rdb_embedded.h"

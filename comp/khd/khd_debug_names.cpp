@@ -11,7 +11,7 @@
 #include "khd_partition_sys.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
-#include "pathkit/fio_stream.h"
+#include "pathkit/pathkit.h"
 #include "switchreader/switchreader.h"
 
 bool khd_debug_enabled()

@@ -11,7 +11,7 @@
 
 #include "korvane_export.h"
 #include "partcatalog/dev_device.h"
-#include "pathkit/fio_stream.h"
+#include "pathkit/pathkit.h"
 #include "reportstore/rdb_table.h"
 #include "rpt_collector.h"
 

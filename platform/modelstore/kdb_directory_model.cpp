@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "pathkit/fio_input.h"
-#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 
 namespace

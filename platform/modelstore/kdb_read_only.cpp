@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "modelstore/kdb_work_folders.h"
-#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,6 @@
 #include "modelstore/kdb_save_hooks.h"
 #include "modelstore/modelstore.h"
 #include "pathkit/fio_input.h"
-#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 
 namespace fs = std::filesystem;

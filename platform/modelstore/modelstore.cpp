@@ -8,7 +8,6 @@
 
 #include "modelstore/kdb_fd_read.h"
 #include "noticeboard/noticeboard.h"
-#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 
 // ---------------------------------------------------------------- errors

@@ -1,6 +1,5 @@
 #include "pathkit/pathkit.h"
 #include "pathkit/fio_input.h"
-#include "pathkit/fio_stream.h"
 
 #include <algorithm>
 #include <cerrno>
