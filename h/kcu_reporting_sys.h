@@ -201,5 +201,7 @@ KCU_API void kcu_add_syn_general_info_tables(const KCU_FRAMEWORK *framework, RDB
 KCU_API void kcu_add_syn_register_stats_tables(const KCU_FRAMEWORK *framework, RDB_FOLDER_OBJECT *folder);
 
 // ---- report folder preparation ----------------------------------------------
-KCU_API void kcu_prep_report_folder(KCU_FRAMEWORK *framework);
-KCU_API void kcu_incr_prep_report_folder(KCU_FRAMEWORK *framework);
+// False, with the error posted, when another run held the revision's report
+// past the bound of the wait for its lock: the report is left as it was.
+KCU_API bool kcu_prep_report_folder(KCU_FRAMEWORK *framework);
+KCU_API bool kcu_incr_prep_report_folder(KCU_FRAMEWORK *framework);

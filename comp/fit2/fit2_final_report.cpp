@@ -235,6 +235,5 @@ bool fit2_write_fitter_report(CMP_FACADE *facade, KHD_SNAPSHOT snapshot, bool mi
         written = write_fitter_reports(main, flow->get_main_folder(), command_line) && written;
     if (!RDB_REPORT::write_report(rev, fit2_fitter_report_type()) || !written)
         return false;
-    (void)fit2_store_report_model(facade);
-    return true;
+    return fit2_store_report_model(facade);
 }

@@ -6,6 +6,7 @@
 #include "fit2_msg.h"
 #include "fit2_reports.h"
 #include "khd_design_sys.h"
+#include "khd_msg.h"
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
@@ -38,31 +39,47 @@ bool fit2_store_report_model(CMP_FACADE *facade)
         expert = dynamic_cast<FIT2_DATABASE_EXPERT_KDB *>(FIT2_ENV::get(nullptr)->get_db());
     KHD_DESIGN *design = fit2_find_fitter_design();
     if (facade == nullptr || design == nullptr || expert == nullptr)
-        return false;
+        return true;
     const KHD_SNAPSHOT snapshot = expert->get_current_output_snapshot();
     const std::string &rev = facade->get_revision_name();
     if (snapshot == KHD_SNAPSHOT(KHD_SNAPSHOT::NONE) || !RDB_REPORT::has_report(rev, fit2_fitter_report_type()))
-        return false;
+        return true;
     RDB_REPORT *report = RDB_REPORT::get_report(rev, fit2_fitter_report_type());
     if (report == nullptr)
-        return false;
+        return true;
     // A block of its own beside the design's: committed design snapshots are
     // read-only, and a report is rewritten after every stage.
     KDB_SERVICE &kdb = design->get_kdb_service();
-    // The earlier report's removal and the new one's save under one hold of
+    // The new report's save and the earlier ones' removal under one hold of
     // the database's write lock: another run's store between them would be
-    // removed, or remove this one.
+    // removed, or remove this one. A lock refused has posted its error.
     const KDB_WRITE_LOCK write_lock(kdb.get_folder());
     if (!write_lock.is_held())
         return false;
-    KDB_PATH path(kdb.get_vlnv(rev + k_report_block_suffix));
-    path.set_snapshot(snapshot.to_string());
-    if (kdb.state_exists(kdb.complete_path(path, 5)))
-        kdb.delete_state(path);
+    KDB_PATH snapshot_path(kdb.get_vlnv(rev + k_report_block_suffix));
+    snapshot_path.set_snapshot(snapshot.to_string());
+    KDB_PATH path = snapshot_path;
     path.set_iteration("1");
     auto *model = new RDB_MODEL;
     model->set_bytes(RDB_REPORT_GEN(report->get_main_folder(), "Fitter report for " + rev).render(false));
     KDB_BASIC_STATE state;
     state.put_model(model, k_fitter_report_model);
-    return state.save(&kdb, path);
+    // The save replaces an earlier report at its path whole, and keeps it
+    // when it fails; its error names what could not be written, else the
+    // state's folder.
+    if (!state.save(&kdb, path))
+    {
+        const std::string &file = state.get_last_error_file();
+        khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(file.empty() ? kdb.state_folder(path) : file,
+                                                          state.get_last_error().message()));
+        return false;
+    }
+    // Earlier reports stored at other iterations of the snapshot would be
+    // found before this one.
+    for (const KDB_PATH &earlier : kdb.list_states(snapshot_path))
+    {
+        if (earlier.get_iteration() != path.get_iteration())
+            kdb.delete_state(earlier);
+    }
+    return true;
 }

@@ -57,6 +57,9 @@ FIT2_API bool fit2_design_has_bbic_partitions();
 FIT2_API const char *fit2_report_mode_name(CUT_RPT_REPORT_MODE mode);
 // Renders the fitter report and stores it as the report model
 // "fitter_report" of the block "<revision>_reports" at the fitter's output
-// snapshot in the project database (replacing the earlier one); false
-// without a loaded fitter design or fitter report, or when the store fails.
+// snapshot in the project database (replacing the earlier one). True when
+// it is stored, and when there is nothing to store (no loaded fitter design
+// or database expert, no output snapshot, no fitter report); false when the
+// store failed, with its error posted: the database's write lock refused,
+// or the state that could not be written and why.
 FIT2_API bool fit2_store_report_model(CMP_FACADE *facade);

@@ -311,8 +311,7 @@ bool fit2_write_stage_report(CMP_FACADE *facade, FIT2_ENV::STAGE stage)
         return false;
     if (!RDB_REPORT::write_report(rev, fit2_fitter_report_type()))
         return false;
-    (void)fit2_store_report_model(facade);
-    return true;
+    return fit2_store_report_model(facade);
 }
 
 void fit2_collect_dangling_pr_ports(CMP_FACADE *facade)

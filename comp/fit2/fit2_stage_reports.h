@@ -42,7 +42,8 @@ private:
 // "early_place" -> "Early Place".
 FIT2_API std::string fit2_stage_display_name(const std::string &stage_name);
 // Collects the stage's panels into its stage folder under the locked flow
-// report and stores the fitter report; false without a stored flow report.
+// report and stores the fitter report; false without a stored flow report,
+// or when a report file or the report model could not be stored.
 FIT2_API bool fit2_write_stage_report(CMP_FACADE *facade, FIT2_ENV::STAGE stage);
 FIT2_API bool write_per_stage_fit_report(RDB_FOLDER_OBJECT *fitter_main, FIT2_ENV::STAGE stage, CMP_FACADE *facade,
                                          FIT2_PANEL_SINK &sink, const RDB_OBJECT *legal);
@@ -53,7 +54,8 @@ FIT2_API const std::vector<std::string> &fit2_bbic_unsupported_tables();
 FIT2_API void fit2_collect_dangling_pr_ports(CMP_FACADE *facade);
 
 // ------------------------------------------------------------ final report
-// The final report of a run: false without a stored flow report.
+// The final report of a run: false without a stored flow report, or when a
+// report file or the report model could not be stored.
 FIT2_API bool fit2_write_fitter_report(CMP_FACADE *facade, KHD_SNAPSHOT output_snapshot, bool minimal);
 // The panels, summaries and files of the final report; each step's managers
 // come from make_sink (the report manager in a run).

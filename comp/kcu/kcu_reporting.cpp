@@ -23,6 +23,7 @@
 #include "kcu_thread_resource_manager.h"
 #include "kcu_utility_internal.h"
 #include "lockkit/lockkit_ip.h"
+#include "modelstore/kdb_work_folders.h"
 #include "panelnames/panelnames.h"
 #include "partcatalog/partcatalog.h"
 #include "partnames/partnames.h"
@@ -717,9 +718,13 @@ bool kcu_report_elapsed_time(RDB_FOLDER_OBJECT *flow_folder, const KCU_FRAMEWORK
         if (path.empty())
             return false;
         // Read and rewritten under its own lock: parallel tools finishing at
-        // once would otherwise each miss the other's entries.
+        // once would otherwise each miss the other's entries. A lock held by
+        // another run past the bound fails the step; the wait said why.
         THR_IP_MUTEX lock(path + ".lock");
-        const int locked = thr_ip_mutex_lock(&lock);
+        const KDB_LOCK_TRY taken = kdb_wait_for_lock(lock, false, KDB_LOCKED_REPORTS);
+        if (taken == KDB_LOCK_TRY::BUSY)
+            return false;
+        const bool locked = taken == KDB_LOCK_TRY::TAKEN;
         bool ok = true;
         std::error_code ec;
         if (std::filesystem::exists(path, ec))
@@ -855,14 +860,20 @@ RDB_FOLDER_OBJECT *prepare_app_folder(RDB_FOLDER_OBJECT *main_folder, const std:
     return app_folder;
 }
 
-void prep_report_folder_worker(KCU_FRAMEWORK *framework, bool keep)
+bool prep_report_folder_worker(KCU_FRAMEWORK *framework, bool keep)
 {
     KCU_REQUIRE(framework, "framework != NULL");
     CMP_FACADE *facade = framework->get_facade();
     KCU_REQUIRE(facade, "facade != NULL");
     const RDB_REPORT_TYPE type{1, 0};
     THR_IP_MUTEX *lock = RDB_REPORT::get_interprocess_mutex(facade->get_revision_name(), type);
-    const bool locked = lock != nullptr && thr_ip_mutex_lock(lock) != 0;
+    // Another run holding the report past the bound: the report is left as
+    // it is, and the wait said why.
+    const KDB_LOCK_TRY taken =
+        lock != nullptr ? kdb_wait_for_lock(*lock, false, KDB_LOCKED_REPORTS) : KDB_LOCK_TRY::CANNOT_OPEN;
+    if (taken == KDB_LOCK_TRY::BUSY)
+        return false;
+    const bool locked = taken == KDB_LOCK_TRY::TAKEN;
     if (thr_is_interprocess_mode())
         RDB_REPORT::free_all_reports();
 
@@ -926,17 +937,18 @@ void prep_report_folder_worker(KCU_FRAMEWORK *framework, bool keep)
     }
     if (locked)
         thr_ip_mutex_unlock(lock);
+    return true;
 }
 } // namespace
 
-void kcu_prep_report_folder(KCU_FRAMEWORK *framework)
+bool kcu_prep_report_folder(KCU_FRAMEWORK *framework)
 {
-    prep_report_folder_worker(framework, false);
+    return prep_report_folder_worker(framework, false);
 }
 
-void kcu_incr_prep_report_folder(KCU_FRAMEWORK *framework)
+bool kcu_incr_prep_report_folder(KCU_FRAMEWORK *framework)
 {
-    prep_report_folder_worker(framework, true);
+    return prep_report_folder_worker(framework, true);
 }
 
 // ---------------------------------------------------------------- INI switches

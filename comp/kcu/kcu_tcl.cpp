@@ -93,7 +93,10 @@ int prepare(Tcl_Interp *interp, ACF_MANAGER &acf, const char *app_name)
     }
     if (!family_ok)
         return fail(interp, "ERROR: Family name \"" + family + "\" is illegal.");
-    kcu_prep_report_folder(frame);
+    if (!kcu_prep_report_folder(frame))
+        return stcl_posted_error(interp, posted,
+                                 "ERROR: The report of revision \"" + acf.get_active_revision_name() +
+                                     "\" cannot be prepared.");
     return TCL_OK;
 }
 

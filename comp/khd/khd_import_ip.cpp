@@ -579,14 +579,15 @@ bool import_ip_guarded(KDB_SERVICE *kdb, const std::string &archive_file, const 
     const KDB_PATH target = kdb->complete_path(KDB_PATH(target_path), 3);
     // What killed imports left goes first. This import's own folders are
     // made and removed under the work lock, so that no other process takes
-    // them for a killed import's.
+    // them for a killed import's. A lock held past the bound posts its own
+    // error.
     kdb_remove_dead_work_folders(kdb->get_folder());
-    const KDB_WORK_LOCK work_lock(kdb->get_folder());
+    const auto cannot_lock = [](const std::string &folder, const std::string &lock_file) {
+        khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOLDER(folder, lock_file));
+    };
+    const KDB_WORK_LOCK work_lock(kdb->get_folder(), cannot_lock);
     if (!work_lock.is_held())
-    {
-        khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOLDER(kdb->get_folder(), work_lock.get_path()));
         return false;
-    }
     KHD_IMPORT_PLACES places;
     const std::optional<std::string> staging = create_import_staging_folder(kdb->get_folder());
     if (!staging)
@@ -614,9 +615,7 @@ bool import_ip_guarded(KDB_SERVICE *kdb, const std::string &archive_file, const 
     // tree run under the write lock: two imports of one block at once would
     // each drop the other's copies as earlier iterations. Another import
     // waits here, then replaces this one whole.
-    const KDB_WRITE_LOCK write_lock(kdb->get_folder(), [](const std::string &folder, const std::string &lock_file) {
-        khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOLDER(folder, lock_file));
-    });
+    const KDB_WRITE_LOCK write_lock(kdb->get_folder(), cannot_lock);
     if (!write_lock.is_held())
         return false;
     // Every block of the tree is copied in before any earlier state goes;

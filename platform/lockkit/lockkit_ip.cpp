@@ -96,6 +96,11 @@ int thr_ip_mutex_try_lock(THR_IP_MUTEX *mutex)
     return thr_ip_mutex_take(mutex, LOCK_EX | LOCK_NB);
 }
 
+int thr_ip_mutex_try_lock_shared(THR_IP_MUTEX *mutex)
+{
+    return thr_ip_mutex_take(mutex, LOCK_SH | LOCK_NB);
+}
+
 void thr_ip_mutex_unlock(THR_IP_MUTEX *mutex)
 {
     if (mutex == nullptr || mutex->m_fd < 0)

@@ -44,6 +44,9 @@ int thr_ip_mutex_try_lock(THR_IP_MUTEX *mutex);
 // cannot be taken exclusively while shared. Non-zero when held afterwards; a
 // held mutex nests as thr_ip_mutex_lock says.
 int thr_ip_mutex_lock_shared(THR_IP_MUTEX *mutex);
+// Takes the lock in shared mode only when no one holds it exclusively;
+// non-zero when held afterwards (was_busy tells why not).
+int thr_ip_mutex_try_lock_shared(THR_IP_MUTEX *mutex);
 void thr_ip_mutex_unlock(THR_IP_MUTEX *mutex);
 
 // Whether tools of the compilation run as separate processes that share the

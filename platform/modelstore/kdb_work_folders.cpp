@@ -1,5 +1,6 @@
 // Imports' work folders in a database folder: the work lock and the clean-up
-// of what killed imports left; and the write lock.
+// of what killed imports left; the write lock; and the wait of every take of
+// a lock that guards a project's files.
 #include "modelstore/kdb_work_folders.h"
 
 #include <algorithm>
@@ -47,13 +48,38 @@ std::string lock_path(const std::string &database_folder, const char *file = KDB
 }
 } // namespace
 
-KDB_FOLDER_LOCK::KDB_FOLDER_LOCK(const std::string &database_folder, const char *file, bool shared)
+namespace
+{
+void post_cannot_open(const std::string &database_folder, const std::string &lock_file,
+                      const KDB_LOCK_OPEN_FAILURE &open_failure)
+{
+    if (open_failure)
+        open_failure(database_folder, lock_file);
+    else
+        msg_post_new(new MSG_E(), EKDB_CANNOT_OPEN_WRITE_LOCK,
+                     "Cannot write to the project database in the folder \"%1!s!\": its lock file \"%2!s!\" "
+                     "cannot be opened. Make sure that the file can be created and read./"
+                     "EKDB_CANNOT_OPEN_WRITE_LOCK",
+                     database_folder.c_str(), lock_file.c_str());
+}
+
+KDB_LOCK_TRY try_mutex(THR_IP_MUTEX &mutex, bool shared)
+{
+    if ((shared ? thr_ip_mutex_try_lock_shared(&mutex) : thr_ip_mutex_try_lock(&mutex)) != 0)
+        return KDB_LOCK_TRY::TAKEN;
+    return mutex.was_busy() ? KDB_LOCK_TRY::BUSY : KDB_LOCK_TRY::CANNOT_OPEN;
+}
+} // namespace
+
+KDB_FOLDER_LOCK::KDB_FOLDER_LOCK(const std::string &database_folder, const char *file, bool shared,
+                                 const KDB_LOCK_OPEN_FAILURE &open_failure)
     : m_mutex(std::make_unique<THR_IP_MUTEX>(lock_path(database_folder, file)))
 {
-    if (shared)
-        thr_ip_mutex_lock_shared(m_mutex.get());
-    else
-        thr_ip_mutex_lock(m_mutex.get());
+    THR_IP_MUTEX &mutex = *m_mutex;
+    const KDB_LOCK_TRY taken =
+        kdb_wait_for_lock([&] { return try_mutex(mutex, shared); }, database_folder, mutex.get_path());
+    if (taken == KDB_LOCK_TRY::CANNOT_OPEN)
+        post_cannot_open(database_folder, mutex.get_path(), open_failure);
 }
 
 KDB_FOLDER_LOCK::~KDB_FOLDER_LOCK()
@@ -76,7 +102,7 @@ namespace
 std::atomic<int> g_write_lock_wait_seconds{KDB_WRITE_LOCK_WAIT_SECONDS};
 
 // How often a waiting take tries again.
-constexpr std::chrono::milliseconds k_write_lock_poll{50};
+constexpr std::chrono::milliseconds k_lock_poll{50};
 
 // The write locks this process holds, by database folder (its canonical
 // path, so that two spellings of one folder are one lock). The system's lock
@@ -114,15 +140,8 @@ std::string folder_key(const std::string &database_folder)
     return canonical.string();
 }
 
-enum class TAKE
-{
-    TAKEN,
-    BUSY,
-    CANNOT_OPEN,
-};
-
 // One try, without waiting.
-TAKE try_take_write_lock(const std::string &key, const std::string &lock_file)
+KDB_LOCK_TRY try_take_write_lock(const std::string &key, const std::string &lock_file)
 {
     WRITE_LOCK_REGISTRY &registry = write_lock_registry();
     const std::lock_guard<std::mutex> lock(registry.mutex);
@@ -132,18 +151,19 @@ TAKE try_take_write_lock(const std::string &key, const std::string &lock_file)
     {
         HELD_WRITE_LOCK &held = found->second;
         if (held.holder != self && held.helpers.count(self) == 0)
-            return TAKE::BUSY;
+            return KDB_LOCK_TRY::BUSY;
         ++held.depth;
-        return TAKE::TAKEN;
+        return KDB_LOCK_TRY::TAKEN;
     }
     auto mutex = std::make_unique<THR_IP_MUTEX>(lock_file);
-    if (thr_ip_mutex_try_lock(mutex.get()) == 0)
-        return mutex->was_busy() ? TAKE::BUSY : TAKE::CANNOT_OPEN;
+    const KDB_LOCK_TRY taken = try_mutex(*mutex, false);
+    if (taken != KDB_LOCK_TRY::TAKEN)
+        return taken;
     HELD_WRITE_LOCK &held = registry.held[key];
     held.mutex = std::move(mutex);
     held.holder = self;
     held.depth = 1;
-    return TAKE::TAKEN;
+    return KDB_LOCK_TRY::TAKEN;
 }
 
 void release_write_lock(const std::string &key)
@@ -168,43 +188,47 @@ int kdb_get_write_lock_wait_seconds()
     return g_write_lock_wait_seconds;
 }
 
+KDB_LOCK_TRY kdb_wait_for_lock(const std::function<KDB_LOCK_TRY()> &try_once, const std::string &folder,
+                               const std::string &lock_file, const char *what)
+{
+    KDB_LOCK_TRY taken = try_once();
+    if (taken != KDB_LOCK_TRY::BUSY)
+        return taken;
+    // Said at once, so that a user whose run seems to hang knows why.
+    const int seconds = kdb_get_write_lock_wait_seconds();
+    msg_post_new(new MSG_I(), IKDB_WAITING_FOR_WRITE_LOCK,
+                 "Another run is writing to %4!s! in the folder \"%1!s!\": this run waits up to %2!d! seconds for "
+                 "its lock file \"%3!s!\"./IKDB_WAITING_FOR_WRITE_LOCK",
+                 folder.c_str(), seconds, lock_file.c_str(), what);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (taken == KDB_LOCK_TRY::BUSY && std::chrono::steady_clock::now() < until)
+    {
+        std::this_thread::sleep_for(k_lock_poll);
+        taken = try_once();
+    }
+    if (taken == KDB_LOCK_TRY::BUSY)
+        msg_post_new(new MSG_E(), EKDB_WRITE_LOCK_WAIT_TIMED_OUT,
+                     "Cannot write to %4!s! in the folder \"%1!s!\": another run has held its lock file \"%2!s!\" "
+                     "for more than %3!d! seconds. Let that run end (continue or end a stopped one), then run this "
+                     "step again./EKDB_WRITE_LOCK_WAIT_TIMED_OUT",
+                     folder.c_str(), lock_file.c_str(), seconds, what);
+    return taken;
+}
+
+KDB_LOCK_TRY kdb_wait_for_lock(THR_IP_MUTEX &mutex, bool shared, const char *what)
+{
+    return kdb_wait_for_lock([&] { return try_mutex(mutex, shared); },
+                             fs::path(mutex.get_path()).parent_path().string(), mutex.get_path(), what);
+}
+
 KDB_WRITE_LOCK::KDB_WRITE_LOCK(const std::string &database_folder, const OPEN_FAILURE &open_failure)
     : m_key(folder_key(database_folder)), m_path(lock_path(database_folder, KDB_WRITE_LOCK_FILE))
 {
-    TAKE taken = try_take_write_lock(m_key, m_path);
-    if (taken == TAKE::BUSY)
-    {
-        // Said at once, so that a user whose run seems to hang knows why.
-        const int seconds = kdb_get_write_lock_wait_seconds();
-        msg_post_new(new MSG_I(), IKDB_WAITING_FOR_WRITE_LOCK,
-                     "Another run is writing to the project database in the folder \"%1!s!\": this run waits up "
-                     "to %2!d! seconds for its lock file \"%3!s!\"./IKDB_WAITING_FOR_WRITE_LOCK",
-                     database_folder.c_str(), seconds, m_path.c_str());
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (taken == TAKE::BUSY && std::chrono::steady_clock::now() < until)
-        {
-            std::this_thread::sleep_for(k_write_lock_poll);
-            taken = try_take_write_lock(m_key, m_path);
-        }
-        if (taken == TAKE::BUSY)
-            msg_post_new(new MSG_E(), EKDB_WRITE_LOCK_WAIT_TIMED_OUT,
-                         "Cannot write to the project database in the folder \"%1!s!\": another run has held its "
-                         "lock file \"%2!s!\" for more than %3!d! seconds. Let that run end (continue or end a "
-                         "stopped one), then run this step again./EKDB_WRITE_LOCK_WAIT_TIMED_OUT",
-                         database_folder.c_str(), m_path.c_str(), seconds);
-    }
-    if (taken == TAKE::CANNOT_OPEN)
-    {
-        if (open_failure)
-            open_failure(database_folder, m_path);
-        else
-            msg_post_new(new MSG_E(), EKDB_CANNOT_OPEN_WRITE_LOCK,
-                         "Cannot write to the project database in the folder \"%1!s!\": its lock file \"%2!s!\" "
-                         "cannot be opened. Make sure that the file can be created and read./"
-                         "EKDB_CANNOT_OPEN_WRITE_LOCK",
-                         database_folder.c_str(), m_path.c_str());
-    }
-    m_held = taken == TAKE::TAKEN;
+    const KDB_LOCK_TRY taken =
+        kdb_wait_for_lock([this] { return try_take_write_lock(m_key, m_path); }, database_folder, m_path);
+    if (taken == KDB_LOCK_TRY::CANNOT_OPEN)
+        post_cannot_open(database_folder, m_path, open_failure);
+    m_held = taken == KDB_LOCK_TRY::TAKEN;
 }
 
 KDB_WRITE_LOCK::~KDB_WRITE_LOCK()

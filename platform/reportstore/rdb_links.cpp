@@ -7,6 +7,7 @@
 #include <set>
 
 #include "lockkit/lockkit_ip.h"
+#include "modelstore/kdb_work_folders.h"
 
 namespace
 {
@@ -248,8 +249,10 @@ bool RDB_CONCURRENT_ACCESS::is_concurrent_access_only(const std::string &rev, co
 bool RDB_CONCURRENT_ACCESS::lock(const std::string &rev, const RDB_REPORT_TYPE &type)
 {
     unlock(false);
+    // A wait for another run is announced and bounded; past the bound the
+    // error is posted.
     THR_IP_MUTEX *mutex = RDB_REPORT::get_interprocess_mutex(rev, type);
-    if (mutex == nullptr || thr_ip_mutex_lock(mutex) == 0)
+    if (mutex == nullptr || kdb_wait_for_lock(*mutex, false, KDB_LOCKED_REPORTS) != KDB_LOCK_TRY::TAKEN)
         return false;
     m_mutex = mutex;
     m_rev = rev;

@@ -10,6 +10,7 @@
 #include "eventhooks/eventhooks.h"
 #include "eventqueue/eventqueue.h"
 #include "lockkit/lockkit_ip.h"
+#include "modelstore/kdb_work_folders.h"
 #include "noticeboard/noticeboard.h"
 #include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"
@@ -317,9 +318,12 @@ bool add_revision_files(const fs::path &kpf, const fs::path &ksf, const std::str
     // refuse the name, the write below says why.
     const std::string written = fio_replacing_target(kpf.string());
     THR_IP_MUTEX mutex((written.empty() ? kpf.string() : written) + ".lock");
-    if (!thr_ip_mutex_lock(&mutex))
+    // A wait for another run is announced and bounded.
+    const KDB_LOCK_TRY taken = kdb_wait_for_lock(mutex, false, KDB_LOCKED_PROJECT_FILE);
+    if (taken != KDB_LOCK_TRY::TAKEN)
     {
-        why = "cannot lock \"" + mutex.get_path() + "\"";
+        why = taken == KDB_LOCK_TRY::BUSY ? "another run holds \"" + mutex.get_path() + "\""
+                                          : "cannot lock \"" + mutex.get_path() + "\"";
         return false;
     }
     // A link that leads nowhere holds no revisions; the write says why it

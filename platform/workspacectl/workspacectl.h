@@ -67,10 +67,11 @@ public:
     // Makes the folder (when missing), adds the revision to the project file
     // and writes an empty settings file for it when it has none; does not
     // open. The project file is read and written back under an inter-process
-    // lock ("<project file>.lock"); both files go through the replacing
-    // writer. On failure (a project file that cannot be read, a failed write)
-    // EPJC_CANNOT_CREATE names the file and says why, and the files stay as
-    // they were.
+    // lock ("<project file>.lock"), whose wait for another run is announced
+    // and bounded (kdb_wait_for_lock); both files go through the replacing
+    // writer. On failure (a lock another run holds past the bound, a project
+    // file that cannot be read, a failed write) EPJC_CANNOT_CREATE names the
+    // file and says why, and the files stay as they were.
     static PJC_ERROR_STATUS create(const std::string &path, const std::string &revision = std::string(),
                                    bool flag = true);
     // Opens the project, making it first (create) when the revision's

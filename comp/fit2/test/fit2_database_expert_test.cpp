@@ -17,8 +17,11 @@
 #include "khd_state_sys.h"
 #include "kvfacade_settable.h"
 #include "kvtest.h"
+#include "lockkit/lockkit_ip.h"
+#include "modelstore/kdb_work_folders.h"
 #include "netlistedits/netlistedits.h"
 #include "pathkit/pathkit.h"
+#include "reportstore/rdb_table.h"
 #include "reportstore/reportstore.h"
 #include "atomutils/atomutils_report.h"
 #include "instancetree/instancetree.h"
@@ -757,5 +760,92 @@ TEST(Fit2DatabaseExpertReports, StageAndFinalReportsAreStoredAsReportModels)
     KDB_PATH all(f.kdb().get_vlnv("top_reports"));
     all.set_snapshot("planned");
     EXPECT_EQ(f.kdb().list_states(all).size(), 1u);
+}
+
+// A report whose report model cannot be stored fails, with the error that
+// says why: another run holds the database's write lock past the bound (an
+// open of the lock file of its own holds it as another process's would), or
+// the state's save fails. The model stored before is kept. A good report
+// stores its model and answers success.
+TEST(Fit2DatabaseExpertReports, AReportWhoseModelIsNotStoredFails)
+{
+    enum FAULT
+    {
+        NONE,
+        LOCK_HELD,
+        SAVE_FAILS,
+    };
+    struct ROW
+    {
+        const char *what;
+        bool final_report;
+        FAULT fault;
+    };
+    const ROW rows[] = {
+        {"stage report stored", false, NONE},
+        {"stage report, the write lock held by another run", false, LOCK_HELD},
+        {"stage report, its save fails", false, SAVE_FAILS},
+        {"final report, its save fails", true, SAVE_FAILS},
+    };
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        FIT2_EXPERT_FIXTURE f;
+        ASSERT_TRUE(f.load(S::PLAN));
+        ASSERT_TRUE(f.expert().commit(true, false, false));
+        ASSERT_TRUE(f.expert().write_per_stage_report(S::PLAN));
+        KDB_PATH path(f.kdb().get_vlnv("top_reports"));
+        path.set_snapshot("planned");
+        path.set_iteration("1");
+        const auto stored = [&] {
+            KDB_PATH model = path;
+            model.set_model_name("fitter_report");
+            std::unique_ptr<KDB_MODEL> read(f.kdb().read_model(model));
+            const auto *report = dynamic_cast<const RDB_MODEL *>(read.get());
+            return report != nullptr ? report->get_bytes() : std::string("<none>");
+        };
+        const std::string before = stored();
+        ASSERT_EQ(before.find("Marked Table"), std::string::npos);
+        // What this report adds, stored only when its model is.
+        RDB_REPORT::get_report("top", fit2_fitter_report_type())
+            ->get_main_folder()
+            ->add_object_to_list(rdb_create_table("Marked Table"));
+
+        const std::string folder = f.kdb().get_folder();
+        const std::string lock_file = (std::filesystem::path(folder) / KDB_WRITE_LOCK_FILE).string();
+        THR_IP_MUTEX other_run(lock_file);
+        if (row.fault == LOCK_HELD)
+            ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
+        kdb_set_write_lock_wait_seconds(1);
+        if (row.fault == SAVE_FAILS)
+            kdb_fail_state_save(1);
+        msg_clear_recorded();
+        const bool written =
+            row.final_report ? f.expert().write_fitter_report() : f.expert().write_per_stage_report(S::PLAN);
+        kdb_fail_state_save(0);
+        kdb_set_write_lock_wait_seconds(KDB_WRITE_LOCK_WAIT_SECONDS);
+        thr_ip_mutex_unlock(&other_run);
+
+        EXPECT_EQ(written, row.fault == NONE);
+        std::vector<std::string> said;
+        if (row.fault == LOCK_HELD)
+            said = {"Info (7971): Another run is writing to the project database in the folder \"" + folder +
+                        "\": this run waits up to 1 seconds for its lock file \"" + lock_file + "\".",
+                    "Error (7972): Cannot write to the project database in the folder \"" + folder +
+                        "\": another run has held its lock file \"" + lock_file +
+                        "\" for more than 1 seconds. Let that run end (continue or end a stopped one), then run "
+                        "this step again."};
+        if (row.fault == SAVE_FAILS)
+            said = {"Error (21905): The Tavrin Korvane software is unable to write the file \"" +
+                    f.kdb().state_folder(path) + "\": database file could not be read or written."};
+        std::vector<std::string> lines = lines_with("(7971)");
+        for (const std::string &line : lines_with("Error"))
+            lines.push_back(line);
+        EXPECT_EQ(lines, said);
+        if (row.fault == NONE)
+            EXPECT_NE(stored().find("Marked Table"), std::string::npos);
+        else
+            EXPECT_EQ(stored(), before);
+    }
 }
 } // namespace

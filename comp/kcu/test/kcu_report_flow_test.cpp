@@ -23,6 +23,7 @@
 #include "kcu_framework_fixture.h"
 #include "kcu_reporting_sys.h"
 #include "lockkit/lockkit_ip.h"
+#include "modelstore/kdb_work_folders.h"
 #include "reportstore/rdb_report_kinds.h"
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -247,8 +248,9 @@ TEST(KcuReportFlow, ParallelFilesOfRevisionsStayApart)
 }
 
 // A parallel file that is no regular file, is beyond the bound, or cannot be
-// rewritten fails the elapsed-time step with an error that names it; the
-// file stays as it was.
+// rewritten fails the elapsed-time step with an error that names it; so does
+// its lock held by another run past the bound of the wait, which says at
+// once that it waits. The file stays as it was.
 TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
 {
     REPORT_RUN run;
@@ -265,23 +267,34 @@ TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
         FOLDER,
         TOO_LARGE,
         FULL_DISK,
+        LOCK_HELD,
     };
     struct CASE
     {
         KIND kind;
-        std::string posted;
+        std::vector<std::string> posted;
     };
+    const std::string folder = run.frame->dir.path().string();
+    const std::string lock_file = file.string() + ".lock";
     const CASE cases[] = {
-        {FIFO, "Error (20037): Can't read file -- " + quoted + " is not a regular file"},
-        {FOLDER, "Error (20037): Can't read file -- " + quoted + " is not a regular file"},
-        {TOO_LARGE, "Error (20037): Can't read file -- " + quoted + " is larger than " +
-                        std::to_string(KCU_PARALLEL_FILE_LIMIT) + " bytes"},
-        {FULL_DISK, "Error (20036): Can't write file \"" + file.string() + "\" -- File too large"},
+        {FIFO, {"Error (20037): Can't read file -- " + quoted + " is not a regular file"}},
+        {FOLDER, {"Error (20037): Can't read file -- " + quoted + " is not a regular file"}},
+        {TOO_LARGE, {"Error (20037): Can't read file -- " + quoted + " is larger than " +
+                     std::to_string(KCU_PARALLEL_FILE_LIMIT) + " bytes"}},
+        {FULL_DISK, {"Error (20036): Can't write file \"" + file.string() + "\" -- File too large"}},
+        {LOCK_HELD,
+         {"Info (7971): Another run is writing to the revision's reports in the folder \"" + folder +
+              "\": this run waits up to 1 seconds for its lock file \"" + lock_file + "\".",
+          "Error (7972): Cannot write to the revision's reports in the folder \"" + folder +
+              "\": another run has held its lock file \"" + lock_file +
+              "\" for more than 1 seconds. Let that run end (continue or end a stopped one), then run this step "
+              "again."}},
     };
     thr_set_interprocess_mode(true);
+    kdb_set_write_lock_wait_seconds(1);
     for (const CASE &c : cases)
     {
-        SCOPED_TRACE(c.posted);
+        SCOPED_TRACE(c.posted.back());
         std::filesystem::remove_all(file);
         std::string before;
         if (c.kind == FIFO)
@@ -292,10 +305,14 @@ TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
             std::filesystem::create_directory(file);
         if (c.kind == TOO_LARGE)
             before = std::string(KCU_PARALLEL_FILE_LIMIT + 1, '\n');
-        if (c.kind == FULL_DISK)
+        if (c.kind == FULL_DISK || c.kind == LOCK_HELD)
             before = unfinished;
         if (!before.empty())
             kvtest::write_file(file, before);
+        // Another open of the lock file holds it, as another process would.
+        THR_IP_MUTEX other_run(lock_file);
+        if (c.kind == LOCK_HELD)
+            ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
         msg_clear_recorded();
         {
             std::optional<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
@@ -303,7 +320,8 @@ TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
                 limit.emplace(16);
             EXPECT_FALSE(kcu_report_elapsed_time(flow, run.fw()));
         }
-        EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{c.posted});
+        thr_ip_mutex_unlock(&other_run);
+        EXPECT_EQ(kvtest::posted_lines(), c.posted);
         if (!before.empty())
         {
             EXPECT_EQ(kvtest::read_file(file), before);
@@ -314,6 +332,7 @@ TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
         }
     }
     std::filesystem::remove_all(file);
+    kdb_set_write_lock_wait_seconds(KDB_WRITE_LOCK_WAIT_SECONDS);
     thr_set_interprocess_mode(false);
 }
 

@@ -85,10 +85,17 @@ TEST(LockkitIp, SharedHoldersShareAndKeepAnExclusiveTakerOut)
             std::_Exit(thr_ip_mutex_lock_shared(&also) != 0 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+    THR_IP_MUTEX also(path);
+    EXPECT_NE(thr_ip_mutex_try_lock_shared(&also), 0);
+    thr_ip_mutex_unlock(&also);
     THR_IP_MUTEX exclusive(path);
     EXPECT_EQ(thr_ip_mutex_try_lock(&exclusive), 0);
+    EXPECT_TRUE(exclusive.was_busy());
     thr_ip_mutex_unlock(&shared);
     EXPECT_NE(thr_ip_mutex_try_lock(&exclusive), 0);
+    // Held exclusively, a shared try is refused as busy, without waiting.
+    EXPECT_EQ(thr_ip_mutex_try_lock_shared(&also), 0);
+    EXPECT_TRUE(also.was_busy());
     thr_ip_mutex_unlock(&exclusive);
 }
 
@@ -107,7 +114,9 @@ TEST(LockkitIp, AHeldMutexNestsInItsModeAndRefusesTheOther)
         {"exclusive, locked again", false, thr_ip_mutex_lock, true},
         {"exclusive, tried again", false, thr_ip_mutex_try_lock, true},
         {"exclusive, asked shared", false, thr_ip_mutex_lock_shared, false},
+        {"exclusive, tried shared", false, thr_ip_mutex_try_lock_shared, false},
         {"shared, asked shared again", true, thr_ip_mutex_lock_shared, true},
+        {"shared, tried shared again", true, thr_ip_mutex_try_lock_shared, true},
         {"shared, asked exclusive", true, thr_ip_mutex_lock, false},
         {"shared, tried exclusive", true, thr_ip_mutex_try_lock, false},
     };

@@ -42,17 +42,17 @@ public:
     WAIT_SECONDS &operator=(const WAIT_SECONDS &) = delete;
 };
 
-std::string waiting_line(const fs::path &db, int seconds)
+std::string waiting_line(const fs::path &db, int seconds, const char *lock_file = KDB_WRITE_LOCK_FILE)
 {
     return "Info (7971): Another run is writing to the project database in the folder \"" + db.string() +
            "\": this run waits up to " + std::to_string(seconds) + " seconds for its lock file \"" +
-           (db / KDB_WRITE_LOCK_FILE).string() + "\".";
+           (db / lock_file).string() + "\".";
 }
 
-std::string timed_out_line(const fs::path &db, int seconds)
+std::string timed_out_line(const fs::path &db, int seconds, const char *lock_file = KDB_WRITE_LOCK_FILE)
 {
     return "Error (7972): Cannot write to the project database in the folder \"" + db.string() +
-           "\": another run has held its lock file \"" + (db / KDB_WRITE_LOCK_FILE).string() + "\" for more than " +
+           "\": another run has held its lock file \"" + (db / lock_file).string() + "\" for more than " +
            std::to_string(seconds) + " seconds. Let that run end (continue or end a stopped one), then run this "
            "step again.";
 }
@@ -180,32 +180,42 @@ TEST(KdbWriteLock, NestedTakesOfTheHolderCountAndOtherThreadsWait)
     }
 }
 
-// Another process holds the lock through a read-only open of its file (as
-// another user who can read the folder may). A take says so at once; it gets
-// the lock once that process lets go within the bound, and is refused with
-// its error past the bound; a save refused so answers LOCKED naming the lock
-// file, and writes nothing.
+// Another process holds the lock exclusively through a read-only open of its
+// file (as another user who can read the folder may). A take says so at
+// once; it gets the lock once that process lets go within the bound, and is
+// refused with its error past the bound; a save refused so answers LOCKED
+// naming the lock file, and writes nothing. An import's shared take of the
+// work lock waits the same way.
 TEST(KdbWriteLock, ALockHeldByAnotherProcessIsAnnouncedAtOnceAndBounded)
 {
+    enum TAKER
+    {
+        WRITE_LOCK,
+        SAVE,
+        WORK_LOCK,
+    };
     struct ROW
     {
         const char *what;
+        TAKER taker;
         int wait_seconds;
         bool released_once_announced;
-        bool through_a_save;
         bool held;
     };
     const ROW rows[] = {
-        {"let go while the take waits", KDB_WRITE_LOCK_WAIT_SECONDS, true, false, true},
-        {"held past the bound", 1, false, false, false},
-        {"held past the bound of a save", 1, false, true, false},
+        {"let go while the take waits", WRITE_LOCK, KDB_WRITE_LOCK_WAIT_SECONDS, true, true},
+        {"held past the bound", WRITE_LOCK, 1, false, false},
+        {"held past the bound of a save", SAVE, 1, false, false},
+        {"the work lock, let go while the take waits", WORK_LOCK, KDB_WRITE_LOCK_WAIT_SECONDS, true, true},
+        {"the work lock, held past the bound", WORK_LOCK, 1, false, false},
     };
     for (const ROW &row : rows)
     {
         SCOPED_TRACE(row.what);
         kvfixtures::TEMP_PROJECT_DB db("rev");
         const fs::path folder = db.db_folder();
-        const fs::path lock_file = folder / KDB_WRITE_LOCK_FILE;
+        const char *lock_name = row.taker == WORK_LOCK ? KDB_WORK_LOCK_FILE : KDB_WRITE_LOCK_FILE;
+        const fs::path lock_file = folder / lock_name;
         const fs::path release = db.project_folder() / "release";
         kvtest::write_file(lock_file, "");
         kvtest::PAUSED_CHILD other([&](const std::function<void()> &pause) {
@@ -224,8 +234,10 @@ TEST(KdbWriteLock, ALockHeldByAnotherProcessIsAnnouncedAtOnceAndBounded)
         KDB_BASIC_STATE state;
         std::atomic<bool> held{false};
         std::thread taker([&] {
-            if (row.through_a_save)
+            if (row.taker == SAVE)
                 held = filled(state, {{"a", "a"}})->save(&db.service(), path);
+            else if (row.taker == WORK_LOCK)
+                held = KDB_WORK_LOCK(folder.string()).is_held();
             else
                 held = KDB_WRITE_LOCK(folder.string()).is_held();
         });
@@ -245,11 +257,11 @@ TEST(KdbWriteLock, ALockHeldByAnotherProcessIsAnnouncedAtOnceAndBounded)
         }
         EXPECT_TRUE(other.succeeded());
         EXPECT_EQ(held, row.held);
-        std::vector<std::string> expected = {waiting_line(folder, row.wait_seconds)};
+        std::vector<std::string> expected = {waiting_line(folder, row.wait_seconds, lock_name)};
         if (!row.held)
-            expected.push_back(timed_out_line(folder, row.wait_seconds));
+            expected.push_back(timed_out_line(folder, row.wait_seconds, lock_name));
         EXPECT_EQ(kvtest::posted_lines(), expected);
-        if (row.through_a_save)
+        if (row.taker == SAVE)
         {
             EXPECT_EQ(state.get_last_error(), KDB_ERRC::LOCKED);
             EXPECT_EQ(state.get_last_error_file(), lock_file.string());

@@ -4,9 +4,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "kvtest.h"
 #include "lockkit/lockkit_ip.h"
+#include "modelstore/kdb_work_folders.h"
+#include "noticeboard/noticeboard.h"
 #include "reportstore/rdb_links.h"
 
 namespace
@@ -120,6 +126,39 @@ TEST(RdbLinks, ConcurrentAccessWaitsForTheHolder)
 
     RDB_CONCURRENT_ACCESS bad;
     EXPECT_FALSE(bad.lock("a/b", flow));
+}
+
+// Another run that holds the access past the bound of the wait: the access
+// is refused; the wait said at once that it waits, then why it gave up.
+TEST(RdbLinks, ConcurrentAccessHeldPastTheBoundIsRefused)
+{
+    const RDB_REPORT_TYPE flow{1, 0};
+    const std::string rev = "rdb_links_held_" + std::to_string(getpid());
+    THR_IP_MUTEX *mutex = RDB_REPORT::get_interprocess_mutex(rev, flow);
+    ASSERT_NE(mutex, nullptr);
+    const std::filesystem::path lock_file = mutex->get_path();
+    const std::string folder = lock_file.parent_path().string();
+    // Another open of the lock file holds it, as another process would.
+    THR_IP_MUTEX other_run(lock_file.string());
+    ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
+    kdb_set_write_lock_wait_seconds(1);
+    msg_clear_recorded();
+    RDB_CONCURRENT_ACCESS access;
+    EXPECT_FALSE(access.lock(rev, flow));
+    kdb_set_write_lock_wait_seconds(KDB_WRITE_LOCK_WAIT_SECONDS);
+    EXPECT_FALSE(access.is_locked());
+    EXPECT_EQ(kvtest::posted_lines(),
+              (std::vector<std::string>{
+                  "Info (7971): Another run is writing to the revision's reports in the folder \"" + folder +
+                      "\": this run waits up to 1 seconds for its lock file \"" + lock_file.string() + "\".",
+                  "Error (7972): Cannot write to the revision's reports in the folder \"" + folder +
+                      "\": another run has held its lock file \"" + lock_file.string() +
+                      "\" for more than 1 seconds. Let that run end (continue or end a stopped one), then run this "
+                      "step again."}));
+    thr_ip_mutex_unlock(&other_run);
+    EXPECT_TRUE(access.lock(rev, flow));
+    access.unlock(false);
+    std::filesystem::remove(lock_file);
 }
 
 TEST(RdbLinks, InterprocessModeSwitchesOn)

@@ -14,6 +14,8 @@
 #include "eventqueue/eventqueue.h"
 #include "kvproject.h"
 #include "kvtest.h"
+#include "lockkit/lockkit_ip.h"
+#include "modelstore/kdb_work_folders.h"
 #include "scriptbind/scriptbind.h"
 #include "settingsbook/settingsbook.h"
 #include "workspacectl/workspacectl.h"
@@ -325,6 +327,37 @@ TEST_F(WorkspacectlTest, AProjectFileLinkTheWriterRefusesIsNamedWithItsReason)
         EXPECT_EQ(kvtest::folder_entries(dir.path()), after);
         std::filesystem::remove(dir.path() / "chip.kpf");
     }
+}
+
+// Another run holds the project file's lock past the bound of the wait: the
+// create says at once that it waits, then is refused naming the lock; the
+// files stay as they were.
+TEST_F(WorkspacectlTest, CreateWaitsForTheProjectFileLockWithinABound)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string d = dir.str();
+    ASSERT_EQ(PJC_PROJECT::create(d + "/chip"), PJC_OK);
+    const std::string lock_file = d + "/chip.kpf.lock";
+    // Another open of the lock file holds it, as another process would.
+    THR_IP_MUTEX other_run(lock_file);
+    ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
+    kdb_set_write_lock_wait_seconds(1);
+    msg_clear_recorded();
+    EXPECT_EQ(PJC_PROJECT::create(d + "/chip", "alt"), PJC_ERROR_CANNOT_CREATE);
+    kdb_set_write_lock_wait_seconds(KDB_WRITE_LOCK_WAIT_SECONDS);
+    thr_ip_mutex_unlock(&other_run);
+    EXPECT_EQ(kvtest::posted_lines(),
+              (std::vector<std::string>{
+                  "Info (7971): Another run is writing to the project file in the folder \"" + d +
+                      "\": this run waits up to 1 seconds for its lock file \"" + lock_file + "\".",
+                  "Error (7972): Cannot write to the project file in the folder \"" + d +
+                      "\": another run has held its lock file \"" + lock_file +
+                      "\" for more than 1 seconds. Let that run end (continue or end a stopped one), then run this "
+                      "step again.",
+                  "Error (7953): Can't create project \"chip\" in folder \"" + d + "\": another run holds \"" +
+                      lock_file + "\"."}));
+    EXPECT_EQ(kvtest::read_file(dir.path() / "chip.kpf"), "PROJECT_REVISION = \"chip\"\n");
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), (std::vector<std::string>{"chip.kpf", "chip.kpf.lock", "chip.ksf"}));
 }
 
 TEST_F(WorkspacectlTest, OpenOrCreateMakesAMissingProjectWithoutAnError)
