@@ -142,6 +142,31 @@ bool store_sample_design(KDB_SERVICE &kdb, const kvfixtures::STORED_DESIGN &layo
     return kvfixtures::write_stored_design(kdb, layout, &unwritten);
 }
 
+// Every command opens alike: a wrong argument count is its error, worded as
+// Tcl's own, and a command on the project's database needs an open project.
+const char *const k_no_project = "ERROR: You must open a project before you can use this command.";
+
+int wrong_args(Tcl_Interp *interp, const std::string &usage)
+{
+    return stcl_error_msg_impl(interp, ("wrong # args: should be \"" + usage + "\"").c_str());
+}
+
+// The open project's database; null, with the command's error set, when the
+// arguments are wrong (args_ok false: usage says what they should be) or no
+// project is open.
+KDB_SERVICE *open_command(Tcl_Interp *interp, bool args_ok, const std::string &usage)
+{
+    if (!args_ok)
+    {
+        wrong_args(interp, usage);
+        return nullptr;
+    }
+    KDB_SERVICE *kdb = KHD_ROOT::get().get_kdb_service();
+    if (kdb == nullptr)
+        stcl_error_msg_impl(interp, k_no_project);
+    return kdb;
+}
+
 // The tools' design (the empty name): the one a fitter run loaded, else one
 // built from the project's settings for the length of one command, so that no
 // design stays filed under the fitter's name before create_fitter_netlist.
@@ -159,7 +184,7 @@ public:
         KHD_ROOT &root = KHD_ROOT::get();
         if (root.get_kdb_service() == nullptr)
         {
-            stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+            stcl_error_msg_impl(interp, k_no_project);
             return nullptr;
         }
         if (root.has_design(std::string()))
@@ -184,7 +209,7 @@ private:
 int design_tree_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
 {
     if (objc != 1)
-        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::design_tree\"");
+        return wrong_args(interp, "::korvane::design_tree");
     TOOLS_DESIGN tools;
     KHD_DESIGN *found = tools.get(interp);
     if (found == nullptr)
@@ -212,7 +237,7 @@ int design_tree_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
 int sdc_read_order_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
 {
     if (objc != 1)
-        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::sdc_read_order\"");
+        return wrong_args(interp, "::korvane::sdc_read_order");
     TOOLS_DESIGN tools;
     KHD_DESIGN *design = tools.get(interp);
     if (design == nullptr)
@@ -265,12 +290,10 @@ Tcl_Obj *partition_lines(Tcl_Interp *interp, KHD_DESIGN &design)
 // per partition with the snapshot it was loaded at.
 int stored_design_load_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 2)
-        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::stored_design_load snapshot\"");
-    KHD_ROOT &root = KHD_ROOT::get();
-    KDB_SERVICE *kdb = root.get_kdb_service();
+    KDB_SERVICE *kdb = open_command(interp, objc == 2, "::korvane::stored_design_load snapshot");
     if (kdb == nullptr)
-        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+        return TCL_ERROR;
+    KHD_ROOT &root = KHD_ROOT::get();
     const std::string snapshot_text = Tcl_GetString(objv[1]);
     const std::optional<KHD_SNAPSHOT> snapshot =
         snapshot_text.empty() ? std::nullopt : KHD_SNAPSHOT::parse_optional(snapshot_text);
@@ -305,12 +328,10 @@ int stored_design_load_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const 
 // a next one that a fitter stage writes (synthesized to fastforward).
 int stored_design_commit_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 2)
-        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::stored_design_commit snapshot\"");
-    KHD_ROOT &root = KHD_ROOT::get();
-    KDB_SERVICE *kdb = root.get_kdb_service();
+    KDB_SERVICE *kdb = open_command(interp, objc == 2, "::korvane::stored_design_commit snapshot");
     if (kdb == nullptr)
-        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+        return TCL_ERROR;
+    KHD_ROOT &root = KHD_ROOT::get();
     const std::string snapshot_text = Tcl_GetString(objv[1]);
     const std::optional<KHD_SNAPSHOT> snapshot =
         snapshot_text.empty() ? std::nullopt : KHD_SNAPSHOT::parse_optional(snapshot_text);
@@ -361,12 +382,10 @@ int stored_design_commit_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *cons
 // dropped at the end.
 int block_export_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 3)
-        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::block_export partition folder\"");
-    KHD_ROOT &root = KHD_ROOT::get();
-    KDB_SERVICE *kdb = root.get_kdb_service();
+    KDB_SERVICE *kdb = open_command(interp, objc == 3, "::korvane::block_export partition folder");
     if (kdb == nullptr)
-        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+        return TCL_ERROR;
+    KHD_ROOT &root = KHD_ROOT::get();
     const std::string partition = Tcl_GetString(objv[1]);
     const std::string folder = Tcl_GetString(objv[2]);
     std::string unwritten;
@@ -421,7 +440,7 @@ int block_export_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
 int archive_members_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc != 2)
-        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::archive_members archive\"");
+        return wrong_args(interp, "::korvane::archive_members archive");
     std::vector<KDB_CONTAINER_MEMBER> members;
     std::error_code ec;
     if (!kdb_read_container(Tcl_GetString(objv[1]), members, ec))
@@ -440,12 +459,10 @@ int archive_members_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
 // and "<block>:" with that block's stored snapshots and iterations.
 int block_import_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 3)
-        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::block_import archive block\"");
-    KHD_ROOT &root = KHD_ROOT::get();
-    KDB_SERVICE *kdb = root.get_kdb_service();
+    KDB_SERVICE *kdb = open_command(interp, objc == 3, "::korvane::block_import archive block");
     if (kdb == nullptr)
-        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+        return TCL_ERROR;
+    KHD_ROOT &root = KHD_ROOT::get();
     const std::string archive = Tcl_GetString(objv[1]);
     const std::string block = Tcl_GetString(objv[2]);
     const std::string revision = root.get_revision_name();
@@ -544,7 +561,7 @@ int dump_re_network_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
 {
     int count = 12;
     if (objc > 2 || (objc == 2 && (Tcl_GetIntFromObj(interp, objv[1], &count) != TCL_OK || count < 0)))
-        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::dump_re_network ?lines?\"");
+        return wrong_args(interp, "::korvane::dump_re_network ?lines?");
     // The fitter's compile (its facade's revision section) is the current
     // one of the name manager while the dump runs.
     HDB_NAME_MGR *names = HDB_NAME_MGR::get_current_manager();
@@ -723,10 +740,7 @@ void block_import_network_lines(std::vector<std::string> &lines)
 int block_import_summary_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc != 2)
-    {
-        Tcl_WrongNumArgs(interp, 1, objv, "part");
-        return TCL_ERROR;
-    }
+        return wrong_args(interp, "::korvane::block_import_summary part");
     // The import's failures are internal errors; here they become the
     // command's error instead of ending the shell.
     MSG_INTERNAL_ERROR_TRAP trap;
@@ -801,10 +815,7 @@ void block_import_summary(const char *part, std::vector<std::string> &lines)
 int block_import_fcl_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc < 4)
-    {
-        Tcl_WrongNumArgs(interp, 1, objv, "part fcl_file uid ?uid ...?");
-        return TCL_ERROR;
-    }
+        return wrong_args(interp, "::korvane::block_import_fcl part fcl_file uid ?uid ...?");
     MSG_INTERNAL_ERROR_TRAP trap;
     const std::string part = Tcl_GetString(objv[1]);
     const std::string path = Tcl_GetString(objv[2]);
@@ -1107,10 +1118,7 @@ int run_block_import(Tcl_Interp *interp, RUN run)
 int block_import_listed_flows_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc < 3 || objc % 2 != 1)
-    {
-        Tcl_WrongNumArgs(interp, 1, objv, "part folder ?option value ...?");
-        return TCL_ERROR;
-    }
+        return wrong_args(interp, "::korvane::block_import_listed_flows part folder ?option value ...?");
     LISTED_FLOWS_REQUEST request;
     request.part = Tcl_GetString(objv[1]);
     request.folder = Tcl_GetString(objv[2]);
@@ -1294,10 +1302,7 @@ void block_import_routing(const ROUTING_FLOW_REQUEST &request, std::vector<std::
 int block_import_routing_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc < 2 || objc % 2 != 0)
-    {
-        Tcl_WrongNumArgs(interp, 1, objv, "part ?option value ...?");
-        return TCL_ERROR;
-    }
+        return wrong_args(interp, "::korvane::block_import_routing part ?option value ...?");
     ROUTING_FLOW_REQUEST request;
     request.part = Tcl_GetString(objv[1]);
     static const char *const options[] = {"-instances", "-borrowed", nullptr};
@@ -1414,12 +1419,10 @@ bool name_memories(KDB_SERVICE &kdb, KDB_PATH path, const CDB_ATOM_NETLIST &netl
 // the fitter executable's frame object (::korvane::fitter_teardown ends it).
 int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 2)
-        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::fitter_setup netlist_file\"");
-    KHD_ROOT &root = KHD_ROOT::get();
-    KDB_SERVICE *kdb = root.get_kdb_service();
+    KDB_SERVICE *kdb = open_command(interp, objc == 2, "::korvane::fitter_setup netlist_file");
     if (kdb == nullptr)
-        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+        return TCL_ERROR;
+    KHD_ROOT &root = KHD_ROOT::get();
     std::string text;
     std::vector<CDB_TEXT_PARTITION> parts;
     std::string error;
@@ -1518,9 +1521,9 @@ int fitter_teardown_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
 // of the sample, its stored snapshots in compile order.
 int stored_snapshots_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
 {
-    KDB_SERVICE *kdb = KHD_ROOT::get().get_kdb_service();
+    KDB_SERVICE *kdb = open_command(interp, true, "");
     if (kdb == nullptr)
-        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+        return TCL_ERROR;
     Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
     for (const char *block : {"root_partition", "core", "dyn_region"})
     {
@@ -1677,11 +1680,11 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     const bool debug_files = objc == 2 && std::string(Tcl_GetString(objv[1])) == "-debug_files";
     if (objc != 1 && !debug_files)
-        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::assemble ?-debug_files?\"");
+        return wrong_args(interp, "::korvane::assemble ?-debug_files?");
     KHD_ROOT &root = KHD_ROOT::get();
     std::shared_ptr<PJC_PROJECT> project = PJC_PROJECT::get_current_project();
     if (root.get_kdb_service() == nullptr || !project || !project->get_active_revision())
-        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+        return stcl_error_msg_impl(interp, k_no_project);
     if (root.has_design(std::string()))
         return stcl_error_msg_impl(interp, "ERROR: A design is loaded already; unload it first.");
 
