@@ -60,8 +60,8 @@ ASM_API std::string asm_revision_file_name(const std::string &revision, const st
 // with the reason, when the file could not be written whole (its old content
 // then stays as it was).
 ASM_API bool asm_write_output_file(const std::string &path, std::string_view bytes);
-// Post EASM_ASM_CANNOT_WRITE_FILE and EASM_ASM_CANNOT_READ_FILE: the file
-// and the reason the error code gives.
+// Post EASM_ASM_CANNOT_WRITE_FILE naming the file with the writer's reason,
+// and EASM_ASM_CANNOT_READ_FILE naming the file with the error code's text.
 ASM_API void asm_post_write_error(const std::string &path, const std::string &reason);
 ASM_API void asm_post_read_error(const std::string &path, const std::error_code &error);
 

@@ -6,7 +6,6 @@
 #include <map>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <initializer_list>

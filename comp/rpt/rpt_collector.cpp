@@ -2,7 +2,6 @@
 // report mode, die data and usage records.
 #include "rpt_collector.h"
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 

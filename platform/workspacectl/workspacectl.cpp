@@ -3,7 +3,6 @@
 #include "runtimeinfo/runtimeinfo.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 
