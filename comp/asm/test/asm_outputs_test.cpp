@@ -123,6 +123,19 @@ std::vector<std::string> names_of(const std::map<std::string, FILE_STATE> &state
     return names;
 }
 
+// No file added or gone, and each kept its bytes and time.
+void expect_kept(const std::map<std::string, FILE_STATE> &before, const std::map<std::string, FILE_STATE> &after)
+{
+    EXPECT_EQ(names_of(after), names_of(before));
+    for (const auto &[name, state] : before)
+    {
+        if (after.count(name) == 0)
+            continue;
+        EXPECT_EQ(after.at(name).time, state.time) << name;
+        EXPECT_TRUE(after.at(name).bytes == state.bytes) << name;
+    }
+}
+
 // The files of one revision's run, sorted as a folder lists them.
 std::vector<std::string> files_of(const std::string &revision)
 {
@@ -535,14 +548,7 @@ TEST(AsmOutputs, ARefusedKeyFileFailsTheStageAndWritesNoFile)
         error.replace(error.find('@'), 1, path);
         EXPECT_EQ(kvtest::posted_error_lines(), std::vector<std::string>{error});
         // No file added, none written again.
-        EXPECT_EQ(names_of(after), names_of(before));
-        for (const auto &[name, state] : before)
-        {
-            if (after.count(name) == 0)
-                continue;
-            EXPECT_EQ(after.at(name).time, state.time) << name;
-            EXPECT_TRUE(after.at(name).bytes == state.bytes) << name;
-        }
+        expect_kept(before, after);
         // The report shows no file: no "Assembler Files" table at all.
         EXPECT_EQ(tables, (std::vector<std::pair<std::string, TABLE>>{}));
     }
@@ -712,14 +718,7 @@ TEST(AsmOutputs, ARefusedRunKeepsEveryFileOfTheRunBefore)
         ASSERT_EQ(errors.size(), c.errors.size()) << ::testing::PrintToString(errors);
         for (size_t i = 0; i < errors.size(); ++i)
             EXPECT_EQ(errors[i].rfind(c.errors[i], 0), 0u) << errors[i];
-        EXPECT_EQ(names_of(after), names_of(before));
-        for (const auto &[name, state] : before)
-        {
-            if (after.count(name) == 0)
-                continue;
-            EXPECT_EQ(after.at(name).time, state.time) << name;
-            EXPECT_TRUE(after.at(name).bytes == state.bytes) << name;
-        }
+        expect_kept(before, after);
         EXPECT_FALSE(listed);
     }
 }

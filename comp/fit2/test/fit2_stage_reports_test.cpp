@@ -80,6 +80,21 @@ public:
     void update_resource_usage_tables(RDB_FOLDER_OBJECT *folder) override { updated.push_back(folder->get_name()); }
 };
 
+// A sink for each folder the report makes, handing everything to the test's
+// one recording sink.
+std::unique_ptr<FIT2_PANEL_SINK> forward_to(RECORDING_SINK &sink)
+{
+    struct FORWARD final : FIT2_PANEL_SINK
+    {
+        RECORDING_SINK &to;
+        explicit FORWARD(RECORDING_SINK &s) : to(s) {}
+        void collect(P p, bool ok, RDB_FOLDER_OBJECT *f) override { to.collect(p, ok, f); }
+        CUT_RPT_REPORT_MODE get_report_mode() const override { return to.mode; }
+        void update_resource_usage_tables(RDB_FOLDER_OBJECT *f) override { to.update_resource_usage_tables(f); }
+    };
+    return std::make_unique<FORWARD>(sink);
+}
+
 std::vector<std::string> stage_object_names(const RDB_FOLDER_OBJECT *folder)
 {
     std::vector<std::string> names;
@@ -456,20 +471,7 @@ TEST_F(Fit2StageReports, FinalReportResourceRefresh)
         sink.file_tables = false;
         create_fitter_reports(RDB_REPORT::get_report("top", fit2_flow_report_type()), &m_facade,
                               KHD_SNAPSHOT(static_cast<KHD_SNAPSHOT_BASE::ENUM>(c.snapshot)), false,
-                              [&sink](RDB_FOLDER_OBJECT *, CUT_RPT_REPORT_MODE) {
-                                  struct FORWARD final : FIT2_PANEL_SINK
-                                  {
-                                      RECORDING_SINK &to;
-                                      explicit FORWARD(RECORDING_SINK &s) : to(s) {}
-                                      void collect(P p, bool ok, RDB_FOLDER_OBJECT *f) override { to.collect(p, ok, f); }
-                                      CUT_RPT_REPORT_MODE get_report_mode() const override { return to.mode; }
-                                      void update_resource_usage_tables(RDB_FOLDER_OBJECT *f) override
-                                      {
-                                          to.update_resource_usage_tables(f);
-                                      }
-                                  };
-                                  return std::unique_ptr<FIT2_PANEL_SINK>(new FORWARD(sink));
-                              });
+                              [&sink](RDB_FOLDER_OBJECT *, CUT_RPT_REPORT_MODE) { return forward_to(sink); });
         std::vector<P> expected = c.panels;
         expected.push_back(RPT_PANEL_PRESERVED_ASSIGNMENTS);
         ASSERT_EQ(sink.collected.size(), expected.size());
@@ -501,17 +503,7 @@ TEST_F(Fit2StageReports, EquationFileThatCannotBeWrittenIsAWarning)
         RECORDING_SINK sink;
         create_fitter_reports(RDB_REPORT::get_report("top", fit2_flow_report_type()), &m_facade,
                               KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::FINALIZED), false,
-                              [&sink](RDB_FOLDER_OBJECT *, CUT_RPT_REPORT_MODE) {
-                                  struct FORWARD final : FIT2_PANEL_SINK
-                                  {
-                                      RECORDING_SINK &to;
-                                      explicit FORWARD(RECORDING_SINK &s) : to(s) {}
-                                      void collect(P p, bool ok, RDB_FOLDER_OBJECT *f) override { to.collect(p, ok, f); }
-                                      CUT_RPT_REPORT_MODE get_report_mode() const override { return to.mode; }
-                                      void update_resource_usage_tables(RDB_FOLDER_OBJECT *) override {}
-                                  };
-                                  return std::unique_ptr<FIT2_PANEL_SINK>(new FORWARD(sink));
-                              });
+                              [&sink](RDB_FOLDER_OBJECT *, CUT_RPT_REPORT_MODE) { return forward_to(sink); });
     };
     msg_clear_recorded();
     run();
