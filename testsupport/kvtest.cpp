@@ -161,6 +161,24 @@ std::vector<std::string> posted_lines()
     return lines;
 }
 
+namespace
+{
+void add_with_subs(const MSG_RECORD &r, const std::string &indent, std::vector<std::string> &lines)
+{
+    lines.push_back(indent + msg_format_line(r.type, r.id, r.text));
+    for (const MSG_RECORD &sub : r.subs)
+        add_with_subs(sub, indent + "  ", lines);
+}
+} // namespace
+
+std::vector<std::string> posted_lines_with_subs()
+{
+    std::vector<std::string> lines;
+    for (const MSG_RECORD &r : msg_recorded())
+        add_with_subs(r, "", lines);
+    return lines;
+}
+
 std::vector<std::string> posted_error_lines(const std::vector<uint32_t> &with_ids)
 {
     std::vector<std::string> lines;

@@ -71,6 +71,9 @@ MSG_INTERNAL_ERROR_EXCEPTION internal_error_of(const std::function<void()> &fn);
 
 // The messages posted since the last msg_clear_recorded, as "Error (ID): text".
 std::vector<std::string> posted_lines();
+// The same, each message followed by its sub-messages, indented by two
+// spaces a level.
+std::vector<std::string> posted_lines_with_subs();
 // The error lines among them, in the order posted; the lines of the message
 // ids in with_ids are kept too, so that a test can place the errors among them.
 std::vector<std::string> posted_error_lines(const std::vector<uint32_t> &with_ids = {});

@@ -335,12 +335,13 @@ bool FIT2_DATABASE_EXPERT_KDB::load_logdb()
     // there is none. Each failure fails the load, named; a revision that
     // names no plain file has no journal.
     const std::string journal = LOGDB_DATABASE::file_of(rev, 2);
-    int system_error = 0;
-    if (!journal.empty() && !LOGDB_DATABASE::initialize(rev, 2, &system_error))
+    FIO_WRITE_FAILURE made;
+    if (!journal.empty() && !LOGDB_DATABASE::initialize(rev, 2, &made))
     {
-        kcu_post_write_failure(journal, std::strerror(system_error));
+        kcu_post_write_failure(journal, made.reason);
         return false;
     }
+    int system_error = 0;
     if (!LOGDB_DATABASE::delete_database_file(rev, 2, &system_error) && system_error != 0)
     {
         kcu_post_write_failure(journal, std::strerror(system_error));

@@ -318,10 +318,11 @@ std::string kcu_get_legacy_project_db_path(const std::string &project_dir)
     {
         temporary = kdb_start_service("kcu_init", project_dir, true);
         KDB_SERVICE *kdb = temporary.get();
-        MSG_ASSERT(MODULE, kdb);
         const KCU_FRAMEWORK *framework = KCU_FRAMEWORK::get_kcu_instance();
         MSG_ASSERT(MODULE, framework);
-        if (!framework->get_cap().empty())
+        // A folder the store refuses (a link on its path that another user
+        // made) leaves the plain path below: its writers refuse it by name.
+        if (kdb != nullptr && !framework->get_cap().empty())
         {
             const std::string revision_name = kcu_get_revision_name(framework->get_cap());
             // kcu_get_revision_name has posted why the revision names nothing.

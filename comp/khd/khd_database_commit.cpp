@@ -214,7 +214,7 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
             {
                 const std::string &file = state.get_last_error_file();
                 khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(
-                    file.empty() ? m_kdb_service->state_folder(commit.target) : file, state.get_last_error().message()));
+                    file.empty() ? m_kdb_service->state_folder(commit.target) : file, state.get_last_error_text()));
             }
         });
     bool result = true;

@@ -121,15 +121,23 @@ bool commit_staged_files(const fs::path &staging, const fs::path &folder)
     return false;
 }
 
-// A new folder ".tmp.<stem>.<unique>" inside the folder (mkdtemp); none
-// when it cannot be made. pattern is the name asked for.
+// A new folder ".tmp.<stem>.<unique>" inside the folder (mkdtemp), whose
+// path is walked first as an output's folder's is; none when it cannot be
+// made (refused then names a refused link on the way). pattern is the name
+// asked for.
 std::optional<std::string> khd_make_unique_folder_in(const std::string &folder, const std::string &stem,
-                                                     std::string &pattern)
+                                                     std::string &pattern, std::string &refused)
 {
     std::string name = stem.substr(0, KHD_STAGING_STEM_MAX);
     if (!fio_is_plain_file_name(name))
         name = "staging";
     pattern = (fs::path(folder) / (KHD_STAGING_PREFIX + name + ".XXXXXX")).string();
+    FIO_CHECKED_FOLDER checked;
+    if (!checked.open(FIO_PATH(folder.empty() ? std::string(".") : folder)))
+    {
+        refused = checked.link_reason();
+        return std::nullopt;
+    }
     std::string made = pattern;
     if (::mkdtemp(made.data()) == nullptr)
         return std::nullopt;
@@ -140,9 +148,10 @@ std::optional<std::string> khd_make_unique_folder_in(const std::string &folder, 
 std::optional<std::string> khd_make_staging_folder(const std::string &folder, const std::string &stem)
 {
     std::string pattern;
-    const std::optional<std::string> made = khd_make_unique_folder_in(folder, stem, pattern);
+    std::string refused;
+    const std::optional<std::string> made = khd_make_unique_folder_in(folder, stem, pattern, refused);
     if (!made)
-        khd_post_and_delete(new_EKHD_FAILED_TO_CREATE_DIRECTORY(pattern));
+        khd_post_with_reason(new_EKHD_FAILED_TO_CREATE_DIRECTORY(pattern), refused);
     return made;
 }
 
@@ -234,8 +243,9 @@ bool khd_export_through_staging(const std::string &export_dir, std::list<FIO_PAT
     fs::path folder = fs::absolute(export_dir, ec).lexically_normal();
     if (!folder.has_filename())
         folder = folder.parent_path();
-    auto refuse = [&folder] {
-        khd_post_and_delete(new_EKHD_FAILED_TO_CREATE_DIRECTORY(folder.string()));
+    std::string refused; // a refused link on the way, named
+    auto refuse = [&folder, &refused] {
+        khd_post_with_reason(new_EKHD_FAILED_TO_CREATE_DIRECTORY(folder.string()), refused);
         return false;
     };
     KHD_EXPORT_PLACES places;
@@ -245,11 +255,18 @@ bool khd_export_through_staging(const std::string &export_dir, std::list<FIO_PAT
         if (at == at.parent_path())
             break;
     }
-    fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder, ec))
-        return refuse();
+    // Made as an output's folder is: never through another user's link.
+    {
+        FIO_CHECKED_FOLDER made;
+        if (!made.open(FIO_PATH(folder), true))
+        {
+            refused = made.link_reason();
+            return refuse();
+        }
+    }
     std::string pattern;
-    const std::optional<std::string> staging = khd_make_unique_folder_in(folder.string(), "export", pattern);
+    const std::optional<std::string> staging =
+        khd_make_unique_folder_in(folder.string(), "export", pattern, refused);
     if (!staging)
         return refuse();
     places.staging = *staging;

@@ -21,6 +21,7 @@
 #include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
+#include "pathkit/pathkit.h"
 #include "settingsbook/settingsbook.h"
 #include "switchreader/switchreader.h"
 #include "synthnetlist/synthnetlist.h"
@@ -133,6 +134,17 @@ std::unique_ptr<KDB_SERVICE> open_import_archive(const std::string &staging_fold
     return restored;
 }
 
+// Makes the database's parking folder as an output's folder is made: never
+// through another user's link. False, the reason posted, when it cannot be.
+bool make_parking_folder(const fs::path &folder)
+{
+    FIO_CHECKED_FOLDER made;
+    if (made.open(FIO_PATH(folder), true))
+        return true;
+    khd_post_with_reason(new_EKHD_FAILED_TO_CREATE_DIRECTORY(folder.string()), made.link_reason());
+    return false;
+}
+
 // Moves the restored block into the project database, to a folder of a
 // new unique library below "_null" (so that no other import's block is
 // touched); the library's name, none (the reason posted) when it fails.
@@ -141,12 +153,8 @@ std::optional<std::string> move_restored_block_into_project(const KDB_SERVICE &r
 {
     std::error_code ec;
     const fs::path folder = fs::path(project.get_folder()) / KDB_PARKING_FOLDER;
-    fs::create_directories(folder, ec);
-    if (ec)
-    {
-        khd_post_and_delete(new_EKHD_FAILED_TO_CREATE_DIRECTORY(folder.string()));
+    if (!make_parking_folder(folder))
         return std::nullopt;
-    }
     const std::optional<std::string> made = khd_make_staging_folder(folder.string(), import_name);
     if (!made)
         return std::nullopt;
@@ -366,14 +374,9 @@ bool KHD_IMPORT_CHANGES::set_aside(const KDB_PATH &stored, KHD_SNAPSHOT snapshot
     }
     if (m_aside_folder.empty())
     {
-        std::error_code ec;
         const fs::path parking = fs::path(m_kdb.get_folder()) / KDB_PARKING_FOLDER;
-        fs::create_directories(parking, ec);
-        if (ec)
-        {
-            khd_post_and_delete(new_EKHD_FAILED_TO_CREATE_DIRECTORY(parking.string()));
+        if (!make_parking_folder(parking))
             return false;
-        }
         const std::optional<std::string> made = khd_make_staging_folder(parking.string(), "replaced");
         if (!made)
             return false;

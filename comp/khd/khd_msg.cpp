@@ -1,5 +1,6 @@
 #include "khd_msg.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
@@ -86,6 +87,18 @@ bool khd_post_error_and_delete(MSG_POST *msg, bool as_warning)
 {
     if (as_warning)
         msg->set_type(MSG_POST_TYPE_WARNING);
+    return khd_post_and_delete(msg);
+}
+
+bool khd_post_with_reason(MSG_POST *msg, const std::string &reason)
+{
+    if (!reason.empty())
+    {
+        // A sentence of its own.
+        std::string sentence = reason;
+        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+        msg->add_msg(new_IKHD_STRING_MESSAGE(sentence));
+    }
     return khd_post_and_delete(msg);
 }
 

@@ -19,6 +19,10 @@ KHD_API bool khd_post_and_delete(MSG_POST *msg, MSG_REPORT *report = nullptr);
 // Posts an error, as a warning when the check was asked to (its
 // errors_as_warnings flag), and deletes it.
 KHD_API bool khd_post_error_and_delete(MSG_POST *msg, bool as_warning);
+// Posts msg (a folder that could not be made or used) and deletes it, with
+// the reason in words as its sub-message when there is one: a refused link
+// on the folder's path, named.
+KHD_API bool khd_post_with_reason(MSG_POST *msg, const std::string &reason);
 
 // One debug line on the "KHD" channel.
 KHD_API int khd_print_debug(MSG_D_LEVEL level, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -339,11 +339,13 @@ bool KHD_ROOT_IMPL::start_service(const std::string &kdb_folder, const std::stri
         khd_post_and_delete(new_EKHD_BASE_PATH_TOO_LONG(length, limit, kdb_folder), nullptr);
         return false;
     }
-    std::unique_ptr<KDB_SERVICE> service = kdb_start_service("default", kdb_folder, !m_debug_initialized);
+    std::string refused;
+    std::unique_ptr<KDB_SERVICE> service =
+        kdb_start_service("default", kdb_folder, !m_debug_initialized, nullptr, &refused);
     // A service that did not start leaves the previous default in place.
     if (!service)
     {
-        khd_post_and_delete(new_EKHD_CANNOT_OPEN_DATABASE_FOLDER(kdb_folder), nullptr);
+        khd_post_with_reason(new_EKHD_CANNOT_OPEN_DATABASE_FOLDER(kdb_folder), refused);
         return false;
     }
     m_kdb = service.get();

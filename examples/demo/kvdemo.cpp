@@ -1236,10 +1236,9 @@ void block_import_routing(const ROUTING_FLOW_REQUEST &request, std::vector<std::
     const std::string path = BSGI_ROUTING_FCL_PROCESSOR::get_borrowed_bit_nets_path();
     if (root.empty() || path.compare(0, root.size(), root) != 0)
         throw LISTED_FLOWS_ERROR{"no data root for the borrowed bit nets"};
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (ec)
-        throw LISTED_FLOWS_ERROR{"cannot make the folder of " + path + ": " + ec.message()};
+    std::string refused;
+    if (!fio_make_folder(FIO_PATH(std::filesystem::path(path).parent_path()), nullptr, &refused))
+        throw LISTED_FLOWS_ERROR{"cannot make the folder of " + path + ": " + refused};
     // A file of an earlier device switch must not be read.
     BSGI_ROUTING_FCL_PROCESSOR::reset_instance();
     std::string error;

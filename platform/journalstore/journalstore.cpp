@@ -1,6 +1,7 @@
 #include "journalstore/journalstore.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -68,22 +69,27 @@ std::string LOGDB_DATABASE::file_of(const std::string &revision, int type)
     return name.empty() ? name : (fs::path(get_folder()) / name).string();
 }
 
-bool LOGDB_DATABASE::initialize(const std::string &revision, int type, int *error)
+bool LOGDB_DATABASE::initialize(const std::string &revision, int type, FIO_WRITE_FAILURE *failure)
 {
-    if (error)
-        *error = 0;
+    FIO_WRITE_FAILURE failed;
+    const auto fail = [&failed, failure] {
+        if (failure)
+            *failure = failed;
+        return false;
+    };
+    if (failure)
+        *failure = failed;
     const std::string file = file_of(revision, type);
     if (file.empty())
         return false;
-    std::error_code ec;
-    fs::create_directories(fs::path(file).parent_path(), ec);
+    // The folder is made as an output's is: never through another user's link.
+    if (!fio_make_folder(FIO_PATH(fs::path(file).parent_path()), &failed.error, &failed.reason))
+        return fail();
     // Made only where nothing is: a link planted at the name is never followed.
-    int failure = 0;
-    if (!FIO_FILE_SYSTEM::create_new_file(FIO_PATH(file), &failure) && failure != EEXIST)
+    if (!FIO_FILE_SYSTEM::create_new_file(FIO_PATH(file), &failed.error) && failed.error != EEXIST)
     {
-        if (error)
-            *error = failure;
-        return false;
+        failed.reason = std::strerror(failed.error);
+        return fail();
     }
     loaded().reset(new LOGDB_DATABASE(revision, type));
     last_initialized() = {revision, type};

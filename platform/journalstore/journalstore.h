@@ -47,11 +47,12 @@ public:
     // names no plain file (a path separator, "." or "..") or an unknown type.
     static std::string file_of(const std::string &revision, int type);
 
-    // Loads the journal of the revision and type (its file made when
-    // missing); false for a revision that names no plain file or when the
-    // file cannot be made (*error, when given, the system's errno then; 0
-    // otherwise).
-    static bool initialize(const std::string &revision, int type, int *error = nullptr);
+    // Loads the journal of the revision and type (its file and folder made
+    // when missing, never through another user's link on the way); false
+    // for a revision that names no plain file or when the file cannot be
+    // made (*failure, when given, the errno and why in words then, a refused
+    // link named; error 0 otherwise).
+    static bool initialize(const std::string &revision, int type, FIO_WRITE_FAILURE *failure = nullptr);
     // Removes the journal's file; false when there was none or it could not
     // be removed (*error, when given, the system's errno then; 0 when there
     // was none).

@@ -166,8 +166,13 @@ bool kdb_write_container(const std::string &file, const std::vector<KDB_CONTAINE
     }
     const fs::path target(file);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::error_code fec;
-    fs::create_directories(folder, fec);
+    // The folder is made as an output's is: never through another user's
+    // link on its path.
+    if (!fio_make_folder(FIO_PATH(folder)))
+    {
+        ec = KDB_ERRC::IO_ERROR;
+        return false;
+    }
     // Written whole beside the target and renamed over it: an older file
     // stays as it was when the write fails.
     if (!fio_write_file_replacing(FIO_PATH(target), bytes))

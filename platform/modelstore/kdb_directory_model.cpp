@@ -204,8 +204,8 @@ bool KDB_DIRECTORY_MODEL::write_to_folder(const FIO_PATH &folder) const
 {
     const fs::path base = folder.std_path();
     std::error_code ec;
-    fs::create_directories(base, ec);
-    if (!fs::is_directory(base, ec))
+    // Made as an output's folder is: never through another user's link.
+    if (!fio_make_folder(folder))
         return false;
     bool ok = true;
     for (const ENTRY &e : get_entries())

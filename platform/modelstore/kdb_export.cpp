@@ -10,6 +10,7 @@
 #include "modelstore/kdb_container.h"
 #include "modelstore/kdb_state_files.h"
 #include "modelstore/modelstore.h"
+#include "pathkit/pathkit.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +24,8 @@ std::string kdb_export_file_path(const std::string &folder, const KDB_PATH &targ
 bool KDB_BASIC_STATE::export_models(KDB_SERVICE *service, const KDB_PATH &target, const std::string &folder,
                                     bool version_compatible)
 {
-    auto fail = [this](KDB_ERRC e) {
-        m_last_error = e;
+    auto fail = [this](KDB_ERRC e, std::string reason = std::string()) {
+        set_last_error(e, std::string(), std::move(reason));
         return false;
     };
     if (service == nullptr)
@@ -46,7 +47,10 @@ bool KDB_BASIC_STATE::export_models(KDB_SERVICE *service, const KDB_PATH &target
 
     const std::string file = kdb_export_file_path(folder, state_path);
     std::error_code fec;
-    fs::create_directories(fs::path(file).parent_path(), fec);
+    // Made as an output's folder is: never through another user's link.
+    FIO_CHECKED_FOLDER made;
+    if (!made.open(FIO_PATH(fs::path(file).parent_path()), true))
+        return fail(KDB_ERRC::IO_ERROR, made.link_reason());
     // Each model's stored form goes through a scratch file beside the
     // target, made for this export alone.
     std::ostringstream header;
@@ -77,7 +81,7 @@ bool KDB_BASIC_STATE::export_models(KDB_SERVICE *service, const KDB_PATH &target
     std::error_code ec;
     if (!kdb_write_container(file, members, ec))
         return fail(static_cast<KDB_ERRC>(ec.value()));
-    m_last_error.clear();
+    set_last_error(std::error_code());
     return true;
 }
 
@@ -109,7 +113,11 @@ bool kdb_export_model(const KDB_SERVICE &service, KDB_MODEL &model, const KDB_PA
     const std::string type = model.get_type();
     const std::string file_name = "1." + name + "." + kdb_model_file_extension(service, type, bak);
     KDB_CONTAINER_MEMBER member{prefix + file_name, {}};
-    fs::create_directories(fs::path(file).parent_path(), fec);
+    if (!fio_make_folder(FIO_PATH(fs::path(file).parent_path())))
+    {
+        ec = KDB_ERRC::IO_ERROR;
+        return false;
+    }
     std::string scratch;
     const bool written = kdb_make_temp_file(file, scratch) && kdb_write_model_file(service, model, scratch) &&
                          kdb_read_whole_file(scratch, member.data);

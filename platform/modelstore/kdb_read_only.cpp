@@ -1,8 +1,12 @@
 #include "modelstore/kdb_read_only.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "modelstore/kdb_work_folders.h"
 #include "pathkit/pathkit.h"
@@ -41,11 +45,14 @@ bool kdb_set_read_only(KDB_SERVICE &service, const KDB_PATH &path, bool read_onl
     const KDB_WRITE_LOCK write_lock(service.get_folder());
     if (!write_lock.is_held())
         return false;
-    std::error_code ec;
     if (!read_only)
     {
-        fs::remove(mark, ec);
-        return !ec;
+        // Removed in the state's folder as an output's folder is walked:
+        // never where another user's link on the way leads.
+        FIO_CHECKED_FOLDER state;
+        if (!state.open(FIO_PATH(folder)))
+            return false;
+        return ::unlinkat(state.fd(), KDB_READ_ONLY_MARK_FILE, 0) == 0 || errno == ENOENT;
     }
     // An empty file; a link at its name is replaced, never written through.
     return fio_write_file_replacing(FIO_PATH(mark), std::string_view(), nullptr, FIO_LINK_AT_TARGET::REPLACE);

@@ -1278,9 +1278,9 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
 {
     // A failure is the state's last error too, with the file (or folder)
     // that could not be written when there is one.
-    const auto fail = [&state, &ec](KDB_ERRC error, const std::string &file) {
+    const auto fail = [&state, &ec](KDB_ERRC error, const std::string &file, std::string reason = std::string()) {
         ec = error;
-        state.set_last_error(ec, file);
+        state.set_last_error(ec, file, std::move(reason));
         return false;
     };
     if (!path.is_path_complete() || !components_valid(path, KDB_PATH::ITERATION))
@@ -1298,7 +1298,15 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
     // state at once would each remove the other's files as an older
     // generation, and the last header to switch would name files gone.
     std::error_code fec;
-    fs::create_directories(m_folder, fec);
+    // The database folder, which holds the lock file, is made and walked as
+    // an output's folder: never through a link that another user made.
+    {
+        FIO_CHECKED_FOLDER database;
+        if (!database.open(FIO_PATH(m_folder), true) && !database.link_reason().empty())
+        {
+            return fail(KDB_ERRC::IO_ERROR, m_folder, database.link_reason());
+        }
+    }
     const KDB_WRITE_LOCK write_lock(m_folder);
     if (!write_lock.is_held())
     {
@@ -1318,11 +1326,15 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         return fail(KDB_ERRC::IO_ERROR, std::string());
     }
     fs::path folder(state_folder(path));
-    fs::create_directories(folder, fec);
-    if (fec)
+    // Made and walked as an output's folder: a link on the way that another
+    // user made (at the database folder or above, or inside it since the
+    // start) is refused by name, and nothing is written where it leads.
+    FIO_CHECKED_FOLDER made;
+    if (!made.open(FIO_PATH(folder.string()), true))
     {
-        return fail(KDB_ERRC::IO_ERROR, folder.string());
+        return fail(KDB_ERRC::IO_ERROR, folder.string(), made.link_reason());
     }
+    made.close();
     // Model files are named "<generation>.<model>.<extension>"; the new
     // generation is above every one in the folder, so no file of the stored
     // state is overwritten before the header switches.
@@ -1534,6 +1546,18 @@ bool KDB_SERVICE::delete_model(const KDB_PATH &model_path)
     return save_state(state, state_path, nullptr, e);
 }
 
+namespace
+{
+// Whether what lies in folder may be removed: its path is walked as an
+// output's folder is, so that no removal goes where another user's link
+// leads. A link at the removed name itself is removed, never followed.
+bool may_remove_in(const fs::path &folder)
+{
+    FIO_CHECKED_FOLDER at;
+    return at.open(FIO_PATH(folder.string()));
+}
+} // namespace
+
 bool KDB_SERVICE::delete_state(const KDB_PATH &path)
 {
     KDB_PATH p = complete_path(path, 3);
@@ -1547,7 +1571,7 @@ bool KDB_SERVICE::delete_state(const KDB_PATH &path)
         p.set_iteration("x");
         const fs::path snapshot_folder = fs::path(state_folder(p)).parent_path();
         // Nothing to remove takes no lock (and makes no lock file).
-        if (!fs::exists(fs::symlink_status(snapshot_folder, ec)))
+        if (!fs::exists(fs::symlink_status(snapshot_folder, ec)) || !may_remove_in(snapshot_folder.parent_path()))
         {
             return false;
         }
@@ -1567,7 +1591,9 @@ bool KDB_SERVICE::delete_state(const KDB_PATH &path)
         }
         return fs::remove_all(snapshot_folder, ec) > 0 && !ec;
     }
-    if (!is_plain_name(p.get_iteration()) || !fs::exists(fs::symlink_status(state_folder(p), ec)))
+    const fs::path folder(state_folder(p));
+    if (!is_plain_name(p.get_iteration()) || !fs::exists(fs::symlink_status(folder, ec)) ||
+        !may_remove_in(folder.parent_path()))
     {
         return false;
     }
@@ -1576,7 +1602,7 @@ bool KDB_SERVICE::delete_state(const KDB_PATH &path)
     {
         return false;
     }
-    return fs::remove_all(state_folder(p), ec) > 0 && !ec;
+    return fs::remove_all(folder, ec) > 0 && !ec;
 }
 
 bool KDB_SERVICE::is_state_read_only(const KDB_PATH &path) const
@@ -1627,7 +1653,7 @@ int kdb_remove_stale_temp_files(const std::string &folder, int max_age_seconds)
     // (a younger one may belong to a save in progress in another process).
     std::error_code ec;
     const fs::path root(folder);
-    if (folder.empty() || !fs::is_directory(fs::symlink_status(root, ec)))
+    if (folder.empty() || !fs::is_directory(fs::symlink_status(root, ec)) || !may_remove_in(root))
     {
         return 0;
     }
@@ -1692,29 +1718,24 @@ long kdb_get_total_save_steps() { return g_total_save_steps; }
 
 // ---------------------------------------------------------------- start, slot
 std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string &name, const std::string &folder, bool owner,
-                                               std::error_code *ec)
+                                               std::error_code *ec, std::string *reason)
 {
-    std::error_code fec;
-    if (folder.empty())
-    {
-        fec = KDB_ERRC::BAD_FOLDER;
-    }
-    else
-    {
-        fs::create_directories(folder, fec);
-        if (fec || !fs::is_directory(folder, fec))
-        {
-            fec = KDB_ERRC::BAD_FOLDER;
-        }
-    }
-    if (fec)
+    // Made and walked as an output's folder: nothing is made, cleaned or
+    // stored where another user's link on the way leads.
+    FIO_CHECKED_FOLDER made;
+    if (folder.empty() || !made.open(FIO_PATH(folder), true))
     {
         if (ec != nullptr)
         {
-            *ec = fec;
+            *ec = KDB_ERRC::BAD_FOLDER;
+        }
+        if (reason != nullptr)
+        {
+            *reason = made.link_reason();
         }
         return nullptr;
     }
+    made.close();
     if (owner)
     {
         // Temporary files left by an interrupted save of an earlier process,

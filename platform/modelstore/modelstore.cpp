@@ -385,7 +385,7 @@ bool KDB_BASIC_STATE::save(KDB_SERVICE *service, const KDB_PATH &path, std::ostr
 {
     if (service == nullptr)
     {
-        m_last_error = KDB_ERRC::NO_SERVICE;
+        set_last_error(KDB_ERRC::NO_SERVICE);
         return false;
     }
     // The service's save sets the last error, naming the file it could not

@@ -364,10 +364,18 @@ public:
     // damaged or unreadable, a file or folder a save could not write); empty
     // when the last error names none.
     const std::string &get_last_error_file() const { return m_last_error_file; }
-    void set_last_error(std::error_code ec, std::string file = std::string())
+    // The last error in words for a message: the store's own reason where it
+    // has one (a refused link on the way to the state's folder, named, and
+    // why), otherwise the error's message.
+    std::string get_last_error_text() const
+    {
+        return m_last_error_reason.empty() ? m_last_error.message() : m_last_error_reason;
+    }
+    void set_last_error(std::error_code ec, std::string file = std::string(), std::string reason = std::string())
     {
         m_last_error = ec;
         m_last_error_file = std::move(file);
+        m_last_error_reason = std::move(reason);
     }
     // Writes the models the state holds as one partition database file (see
     // kdb_container.h) at the folder followed by the target path's string
@@ -422,6 +430,7 @@ private:
     KDB_SERVICE *m_service = nullptr;
     std::error_code m_last_error;
     std::string m_last_error_file;
+    std::string m_last_error_reason;
     bool m_internal = false;
     int m_validity = 0;
     bool m_compatible = false;
@@ -560,9 +569,16 @@ private:
 
 // Starts a service on the folder (created when missing). The third argument
 // tells the service that it may clean up stale temporary files of earlier
-// runs. Null, with *ec set, when the folder cannot be used.
+// runs. Null, with *ec set, when the folder cannot be used; *reason then
+// names a refused link on its path and why (empty when none was the cause).
+//
+// Links: the database folder is made and walked as an output's folder is
+// (fio_make_folder), and so is a state's folder at every save and above a
+// removed state: a link on the way is followed only when the user running
+// the step made it, or root made it where no one else could, so the store
+// never writes or removes where another user's link leads.
 std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string &name, const std::string &folder, bool owner,
-                                               std::error_code *ec = nullptr);
+                                               std::error_code *ec = nullptr, std::string *reason = nullptr);
 // Installs the process's default service; the slot owns it and destroys the
 // previous one. An empty pointer just destroys the previous one.
 void kdb_set_default_service(std::unique_ptr<KDB_SERVICE> service);

@@ -663,22 +663,51 @@ std::string fio_replacing_target(const std::string &path, std::string *reason)
     return std::string();
 }
 
-bool fio_make_folder(const FIO_PATH &folder, int *error, std::string *reason)
+bool FIO_CHECKED_FOLDER::open(const FIO_PATH &folder, bool make)
 {
+    close();
     const fs::path full = absolute_file(folder.fullpath());
     HELD_FOLDER at;
     WALK walk;
     walk.given = full;
-    walk.make = true;
+    walk.make = make;
     if (full.empty())
         walk.error = EINVAL;
     else
         walk_folders(at, full, walk);
+    m_error = walk.error;
+    m_reason = walk.reason;
+    if (m_error != 0)
+        return false;
+    m_path = at.path().string();
+    m_fd = at.release();
+    return true;
+}
+
+void FIO_CHECKED_FOLDER::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+std::string FIO_CHECKED_FOLDER::reason() const
+{
+    if (m_error == 0)
+        return std::string();
+    return !m_reason.empty() ? m_reason : std::string(std::strerror(m_error));
+}
+
+bool fio_make_folder(const FIO_PATH &folder, int *error, std::string *reason)
+{
+    FIO_CHECKED_FOLDER at;
+    const bool made = at.open(folder, true);
     if (error)
-        *error = walk.error;
+        *error = at.error();
     if (reason)
-        *reason = walk.error == 0 ? std::string() : !walk.reason.empty() ? walk.reason : std::strerror(walk.error);
-    return walk.error == 0;
+        *reason = at.reason();
+    return made;
 }
 
 bool fio_append_file(const FIO_PATH &path, std::string_view bytes, int *error)

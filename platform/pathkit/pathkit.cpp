@@ -204,20 +204,40 @@ FIO_FILE_STATUS FIO_FILE_SYSTEM::status(const FIO_PATH &path)
 
 bool FIO_FILE_SYSTEM::create(const FIO_PATH &path) { return fio_make_folder(path); }
 
+namespace
+{
+// The absolute form of path, and its name: a path that ends in a separator
+// names its last folder.
+fs::path absolute_named(const FIO_PATH &path)
+{
+    std::error_code ec;
+    fs::path full = fs::absolute(path.std_path(), ec).lexically_normal();
+    if (!full.has_filename())
+        full = full.parent_path();
+    return full;
+}
+} // namespace
+
 bool FIO_FILE_SYSTEM::touch(const FIO_PATH &path)
 {
-    // Never through a link at the name: the time or the new empty file
+    // In the folder its path leads to as the replacing writer walks it, and
+    // never through a link at the name: the time or the new empty file
     // would land wherever it points.
-    std::error_code ec;
-    const fs::file_status present = fs::symlink_status(path.std_path(), ec);
-    if (fs::is_symlink(present))
+    const fs::path full = absolute_named(path);
+    FIO_CHECKED_FOLDER folder;
+    if (full.empty() || !folder.open(FIO_PATH(full.parent_path())))
         return false;
-    if (fs::exists(present))
+    const std::string name = full.filename().string();
+    struct stat st;
+    if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
     {
-        fs::last_write_time(path.std_path(), fs::file_time_type::clock::now(), ec);
-        return !ec;
+        if (S_ISLNK(st.st_mode))
+            return false;
+        // Only the modification time changes; the access time stays.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+        return ::utimensat(folder.fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
     }
-    const int fd = ::open(path.fullpath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     return ::close(fd) == 0;
@@ -259,7 +279,19 @@ bool FIO_FILE_SYSTEM::create_new_file(const FIO_PATH &path, int *error)
     {
         hook(path);
     }
-    const int fd = ::open(path.fullpath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Made in the folder its path leads to as the replacing writer walks it.
+    const fs::path full = absolute_named(path);
+    FIO_CHECKED_FOLDER folder;
+    if (full.empty() || !folder.open(FIO_PATH(full.parent_path())))
+    {
+        if (error != nullptr)
+        {
+            *error = full.empty() ? EINVAL : folder.error();
+        }
+        return false;
+    }
+    const int fd =
+        ::openat(folder.fd(), full.filename().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
     {
         if (error != nullptr)

@@ -137,11 +137,15 @@ public:
     // exists afterwards.
     static bool create(const FIO_PATH &path);
     static bool makedirs(const FIO_PATH &path) { return create(path); }
-    // Creates an empty file, or updates the time of an existing one.
+    // Creates an empty file, or updates the modification time of an
+    // existing one. The path is walked as the replacing writer walks it (a
+    // link on the way followed only by fio_link_may_be_followed), and a link
+    // at the name itself is never followed.
     static bool touch(const FIO_PATH &path);
     // Creates a new empty file and nothing else: false when the path exists
-    // already (*error then EEXIST) or cannot be made (*error the errno).
-    // Runs the before-create hook first.
+    // already (*error then EEXIST) or cannot be made (*error the errno; EPERM
+    // for a refused link on the way, as touch walks it). Runs the
+    // before-create hook first.
     static bool create_new_file(const FIO_PATH &path, int *error = nullptr);
     // Whether the calling process may write the path (POSIX access with
     // W_OK; a superuser may write a read-only file).
@@ -364,11 +368,51 @@ void fio_set_replacing_hook(std::function<void(FIO_REPLACING_POINT, const std::s
 // Makes folder with its parents when missing; each folder made is synced
 // into its parent, so that it lasts as the files written into it do. The
 // path is walked as the replacing writer walks it: a link on the way is
-// followed only by fio_link_may_be_followed, and nothing is
-// made through any other. True when folder is a folder afterwards;
-// otherwise false with *error (when given) the errno and *reason (when
-// given) why in words, naming a refused link.
+// followed only by fio_link_may_be_followed, and nothing is made through
+// any other. Every folder of an output or of stored data is made here (or
+// by FIO_CHECKED_FOLDER, which holds the folder reached). True when folder
+// is a folder afterwards; otherwise false with *error (when given) the
+// errno and *reason (when given) why in words, naming a refused link.
 bool fio_make_folder(const FIO_PATH &folder, int *error = nullptr, std::string *reason = nullptr);
+
+// A folder reached by walking its path name by name as the replacing writer
+// walks it (every link on the way followed only by fio_link_may_be_followed),
+// held open. Work in it through fd() and a name in it (openat, mkdirat,
+// utimensat, unlinkat) stays in the folder the walk checked: a link swapped
+// in for one of its folders after the walk is never followed.
+class FIO_CHECKED_FOLDER
+{
+public:
+    FIO_CHECKED_FOLDER() = default;
+    ~FIO_CHECKED_FOLDER() { close(); }
+    FIO_CHECKED_FOLDER(const FIO_CHECKED_FOLDER &) = delete;
+    FIO_CHECKED_FOLDER &operator=(const FIO_CHECKED_FOLDER &) = delete;
+
+    // Walks to folder; with make, missing levels are made on the way, each
+    // synced into its parent (fio_make_folder). False when a link on the way
+    // is refused, a level is missing or is no folder: error() and reason().
+    bool open(const FIO_PATH &folder, bool make = false);
+    void close();
+    bool is_open() const { return m_fd >= 0; }
+    // A descriptor of the folder (O_PATH), for the calls that take a folder.
+    int fd() const { return m_fd; }
+    // The folder's path, holding no link.
+    const std::string &path() const { return m_path; }
+    // The errno of the failed walk; 0 while all went well.
+    int error() const { return m_error; }
+    // Why the walk failed, in words: a refused link is named, with its owner
+    // and why; otherwise the system's text for error().
+    std::string reason() const;
+    // The walk's own words alone: a link on the way that was refused (or
+    // formed a loop), named; empty where the system's text says it all.
+    const std::string &link_reason() const { return m_reason; }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+    std::string m_path;
+    std::string m_reason;
+};
 
 // Appends the bytes to the log file at path (made when missing) in one
 // write, for logs that grow and are never replaced whole. A link or anything

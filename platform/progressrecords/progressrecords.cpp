@@ -72,10 +72,9 @@ FLOW_STATUS_DB *flow_status_db_init(const std::string &project_dir, const std::s
     const std::string name = fio_revision_file_name(revision, "flow_status");
     if (name.empty())
         return nullptr;
-    std::error_code ec;
     const fs::path folder = fs::path(project_dir) / "db";
-    fs::create_directories(folder, ec);
-    if (ec)
+    // Made as an output's folder is: never through another user's link.
+    if (!fio_make_folder(FIO_PATH(folder)))
         return nullptr;
     return new FLOW_STATUS_DB((folder / name).string(), revision, run_id);
 }

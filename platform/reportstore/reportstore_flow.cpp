@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "lockkit/lockkit_ip.h"
+#include "pathkit/pathkit.h"
 #include "reportstore/rdb_report_kinds.h"
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -51,7 +52,10 @@ THR_IP_MUTEX *RDB_REPORT::get_interprocess_mutex(const std::string &name, const 
         if (!std::filesystem::is_directory(dir, ec))
         {
             dir = std::filesystem::path(dir).parent_path().string();
-            std::filesystem::create_directories(dir, ec);
+            // Made as an output's folder is: never through another user's
+            // link.
+            if (!fio_make_folder(FIO_PATH(dir)))
+                return nullptr;
         }
     }
     const std::string path = (std::filesystem::path(dir) / (name + "." + std::to_string(type.label) + "_" +

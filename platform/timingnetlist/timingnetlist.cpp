@@ -27,8 +27,9 @@ bool TDB_MANAGER::save_tdb_netlist(const std::string &snapshot)
     const std::string name = fio_revision_file_name(snapshot, "tdb");
     if (name.empty())
         return false;
-    std::error_code ec;
-    fs::create_directories(get_folder(), ec);
+    // Made as an output's folder is: never through another user's link.
+    if (!fio_make_folder(FIO_PATH(get_folder())))
+        return false;
     if (!fio_write_file_replacing(FIO_PATH(fs::path(get_folder()) / name), "timing netlist " + snapshot + "\n"))
         return false;
     m_in_memory = true;

@@ -371,8 +371,14 @@ PJC_ERROR_STATUS PJC_PROJECT::create(const std::string &path, const std::string 
     {
         return s;
     }
-    std::error_code ec;
-    fs::create_directories(loc.folder, ec);
+    // Made as an output's folder is: never through another user's link.
+    std::string refused;
+    if (!fio_make_folder(FIO_PATH(loc.folder), nullptr, &refused))
+    {
+        return post_failure(PJC_ERROR_CANNOT_CREATE, EPJC_CANNOT_CREATE,
+                            "Can't create project \"%1!s!\" in folder \"%2!s!\": %3!s!./EPJC_CANNOT_CREATE",
+                            loc.project, loc.folder, refused);
+    }
     const fs::path kpf = fs::path(loc.folder) / fio_revision_file_name(loc.project, "kpf");
     const fs::path ksf = fs::path(loc.folder) / fio_revision_file_name(revision, "ksf");
     std::string why;
@@ -449,7 +455,7 @@ bool pjc_record_database_build(const std::string &project_path, const std::strin
     const std::optional<std::filesystem::path> stamp = build_stamp_path(project_path, revision);
     if (!stamp)
         return false;
-    std::error_code ec;
-    std::filesystem::create_directories(stamp->parent_path(), ec);
+    if (!fio_make_folder(FIO_PATH(stamp->parent_path())))
+        return false;
     return fio_write_file_replacing(FIO_PATH(*stamp), (version.empty() ? ver_get_full_version(true) : version) + "\n");
 }

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
@@ -159,6 +162,43 @@ TEST(KhdDatabaseCommit, ACommitWithoutTheWriteLockIsRefused)
                   "\": its lock file \"" + (db / KDB_WRITE_LOCK_FILE).string() +
                   "\" cannot be opened. Make sure that the file can be created and read."});
     EXPECT_FALSE(std::filesystem::exists(elsewhere));
+}
+
+// Another user's link planted inside the store, at the revision's library
+// folder, leading to a copy of it: the commit refuses, naming the link and
+// why, and writes nothing where it leads.
+TEST(KhdDatabaseCommit, ACommitThroughAnotherUsersLinkInTheStoreIsRefusedByName)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root to make it";
+    namespace fs = std::filesystem;
+    KHD_STORED_DESIGN_FIXTURE f(three_partitions());
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED));
+    f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false);
+    const fs::path library =
+        fs::path(f.kdb().state_folder(f.state_path("root_partition", "synthesized"))).parent_path().parent_path()
+            .parent_path().parent_path();
+    const fs::path elsewhere = fs::path(f.kdb().get_folder()).parent_path() / "elsewhere";
+    fs::rename(library, elsewhere);
+    fs::create_symlink(elsewhere, library);
+    ASSERT_EQ(::lchown(library.c_str(), 4242, 4242), 0);
+    std::vector<std::string> before;
+    for (const auto &e : fs::recursive_directory_iterator(elsewhere))
+        before.push_back(e.path().string());
+    std::sort(before.begin(), before.end());
+    msg_clear_recorded();
+    EXPECT_FALSE(f.db().commit_design(false));
+    const std::vector<std::string> refused = lines_with(kvtest::posted_lines(), "(21905)");
+    ASSERT_FALSE(refused.empty());
+    for (const std::string &line : refused)
+        EXPECT_NE(line.find("\": the link \"" + library.string() + "\" belongs to another user (uid 4242)."),
+                  std::string::npos)
+            << line;
+    std::vector<std::string> after;
+    for (const auto &e : fs::recursive_directory_iterator(elsewhere))
+        after.push_back(e.path().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
 }
 
 // Files a model "run" holding the text in every partition's state and the

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "khd_database.h"
 #include "khd_database_load_fixture.h"
 #include "khd_design_sys.h"
@@ -101,6 +103,7 @@ TEST(KhdExportFailure, TheFolderIsNamedAndLeftAsItWas)
         unsigned long long file_limit; // bytes a written file may reach; 0: no limit
         bool older_export;             // an export written there before
         bool throwing_store;           // the names model's write throws
+        bool planted_link = false;     // "planted" is another user's link to a folder of the user's
     };
     const std::vector<CASE> cases = {
         {"a file where the folder should be", "blocked", 0, false, false},
@@ -108,13 +111,27 @@ TEST(KhdExportFailure, TheFolderIsNamedAndLeftAsItWas)
         {"a full disk, the folder new", "new/out", 1, false, false},
         {"a full disk, an older export there", "old", 1, true, false},
         {"an exception while writing", "thrown/out", 0, false, true},
+        {"another user's link on the way to the folder", "planted/out", 0, false, false, true},
     };
     for (const auto &[call_name, call] : export_calls())
     {
         for (const CASE &c : cases)
         {
+            if (c.planted_link && ::geteuid() != 0)
+                continue; // a link of another user needs root to make it
             EXPORT_FIXTURE x;
             kvtest::write_file(x.dir.path() / "blocked", "a file");
+            std::vector<std::string> posted;
+            if (c.planted_link)
+            {
+                const fs::path link = x.dir.path() / "planted";
+                fs::create_directories(x.dir.path() / "elsewhere");
+                fs::create_symlink(x.dir.path() / "elsewhere", link);
+                ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+                posted.push_back("  " + msg_format_line(MSG_POST_TYPE_INFO, 20186,
+                                                        "The link \"" + link.string() +
+                                                            "\" belongs to another user (uid 4242)."));
+            }
             const std::string out = (x.dir.path() / c.out).string();
             std::list<FIO_PATH> written;
             if (c.older_export)
@@ -137,11 +154,11 @@ TEST(KhdExportFailure, TheFolderIsNamedAndLeftAsItWas)
             }
             const std::string label = call_name + ": " + c.label;
             EXPECT_FALSE(ok) << label;
-            EXPECT_EQ(kvtest::posted_lines(),
-                      std::vector<std::string>{msg_format_line(
-                          MSG_POST_TYPE_ERROR, 20692,
-                          "The Tavrin Korvane software is unable to create the directory \"" + out + "\".")})
-                << label;
+            posted.insert(posted.begin(),
+                          msg_format_line(MSG_POST_TYPE_ERROR, 20692,
+                                          "The Tavrin Korvane software is unable to create the directory \"" + out +
+                                              "\"."));
+            EXPECT_EQ(kvtest::posted_lines_with_subs(), posted) << label;
             EXPECT_TRUE(written.empty()) << label;
             EXPECT_EQ(tree_of(x.dir.path()), before) << label;
         }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "eventqueue/eventqueue.h"
 #include "khd_design_sys.h"
 #include "khd_root.h"
@@ -310,19 +312,54 @@ TEST(KhdRoot, BothOpenNotificationsOfOneOpenInitialiseOnce)
 
 TEST(KhdRoot, FailedServiceStartIsAUserError)
 {
-    kvtest::TEMP_DIR base;
-    kvtest::write_file(base.path() / "file", "x");
-    const std::string folder = (base.path() / "file" / "db").string();
-    WORKSPACE_PROJECT project({{"FAMILY", "Drovenal", ""}, {"KDB_PATH", folder, ""}});
-    msg_clear_recorded();
-    ASSERT_EQ(project.open(), PJC_OK);
-    EXPECT_EQ(kvtest::posted_lines(),
-              std::vector<std::string>{msg_format_line(MSG_POST_TYPE_ERROR, 21902,
-                                                       "Cannot open the project database in the folder \"" + folder +
-                                                           "\". Make sure that the folder can be created and "
-                                                           "written.")});
-    EXPECT_FALSE(root().is_initialized());
-    EXPECT_EQ(kvtest::posted_lines().size(), 1u);
+    // The database folder cannot be made, or lies behind a link that
+    // another user made: the error names the folder, and the link with why.
+    // The user's own link is followed (control).
+    struct ROW
+    {
+        const char *name;
+        bool link;              // "db" is a link to "elsewhere"
+        unsigned link_owner;
+        bool opens;
+    };
+    const ROW rows[] = {
+        {"a file on the way", false, 0, false},
+        {"another user's link as the database folder", true, 4242, false},
+        {"the user's own link as the database folder", true, 0, true},
+    };
+    for (const ROW &r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        if (r.link_owner != 0 && ::geteuid() != 0)
+            continue; // a link of another user needs root to make it
+        kvtest::TEMP_DIR base;
+        kvtest::write_file(base.path() / "file", "x");
+        const fs::path elsewhere = base.path() / "elsewhere";
+        fs::create_directories(elsewhere);
+        const std::string folder = (base.path() / (r.link ? "db" : "file/db")).string();
+        if (r.link)
+        {
+            fs::create_symlink(elsewhere, folder);
+            ASSERT_EQ(::lchown(folder.c_str(), r.link_owner, r.link_owner), 0);
+        }
+        WORKSPACE_PROJECT project({{"FAMILY", "Drovenal", ""}, {"KDB_PATH", folder, ""}});
+        msg_clear_recorded();
+        ASSERT_EQ(project.open(), PJC_OK);
+        std::vector<std::string> posted;
+        if (!r.opens)
+            posted.push_back(msg_format_line(MSG_POST_TYPE_ERROR, 21902,
+                                             "Cannot open the project database in the folder \"" + folder +
+                                                 "\". Make sure that the folder can be created and written."));
+        if (r.link && !r.opens)
+            posted.push_back("  " + msg_format_line(MSG_POST_TYPE_INFO, 20186,
+                                                    "The link \"" + folder +
+                                                        "\" belongs to another user (uid 4242)."));
+        EXPECT_EQ(kvtest::posted_lines_with_subs(), posted);
+        EXPECT_EQ(root().is_initialized(), r.opens);
+        EXPECT_EQ(kvtest::posted_lines_with_subs().size(), posted.size());
+        EXPECT_EQ(root().get_kdb_service() != nullptr, r.opens);
+        EXPECT_TRUE(r.opens || kvtest::folder_entries(elsewhere).empty());
+    }
 }
 
 TEST(KhdRoot, DebugInitialisationGivesWayToTheProjectAndGuardsItsRevision)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -203,9 +204,10 @@ TEST(JournalStore, FailedWritesAnswerFalseAndKeepTheOldFiles)
     kvtest::TEMP_DIR other;
     kvtest::write_file(other.path() / "db", "a file");
     gen_set_project_dir_path(other.str());
-    int error = 0;
-    EXPECT_FALSE(LOGDB_DATABASE::initialize("top", 1, &error));
-    EXPECT_EQ(error, ENOTDIR);
+    FIO_WRITE_FAILURE failure;
+    EXPECT_FALSE(LOGDB_DATABASE::initialize("top", 1, &failure));
+    EXPECT_EQ(failure.error, ENOTDIR);
+    EXPECT_EQ(failure.reason, std::strerror(ENOTDIR));
     EXPECT_EQ(LOGDB_DATABASE::get_database(), nullptr);
     EXPECT_EQ(kvtest::read_file(other.path() / "db"), "a file");
 }

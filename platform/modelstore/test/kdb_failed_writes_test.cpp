@@ -196,3 +196,143 @@ TEST(KdbFailedWrites, ALinkAtAFormerTemporaryNameIsNeverWrittenThrough)
     EXPECT_EQ(kvtest::read_file(target), "precious");
     EXPECT_FALSE(has_temporary_file(store.folder()));
 }
+
+namespace
+{
+// Every file and folder below a folder, relative to it, sorted; a link is
+// listed, never entered.
+std::vector<std::string> tree_of(const fs::path &folder)
+{
+    std::vector<std::string> out;
+    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it)
+        out.push_back(fs::relative(it->path(), folder).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+} // namespace
+
+// A shared project folder (mode 1777) in which another user planted a link
+// on the way to the store: as the database folder before the start, inside
+// the store at a save or at a removal, or as an export's folder. The store
+// walks each as an output's folder is walked: another user's link is refused
+// by name and nothing is written, made or removed where it leads; the user's
+// own link is written through.
+TEST(KdbFailedWrites, TheStoreFollowsOnlyLinksTheUserOrRootMade)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of other users need root to make them";
+    constexpr unsigned OTHER = 4242;
+    enum class STEP
+    {
+        START,   // project/kdb -> elsewhere, before the service starts
+        SWAPPED, // the same, put in the database folder's place after it started
+        SAVE,    // project/kdb/user -> elsewhere, after it started
+        DELETE, // the same, holding the state that a removal would take
+        EXPORT, // project/export -> elsewhere
+    };
+    struct ROW
+    {
+        const char *name;
+        STEP step;
+        unsigned link_owner;
+    };
+    const ROW rows[] = {
+        {"another user's link as the database folder", STEP::START, OTHER},
+        {"the user's own link as the database folder", STEP::START, 0},
+        {"another user's link put in the database folder's place at a save", STEP::SWAPPED, OTHER},
+        {"the user's own link put in the database folder's place at a save", STEP::SWAPPED, 0},
+        {"another user's link inside the store at a save", STEP::SAVE, OTHER},
+        {"the user's own link inside the store at a save", STEP::SAVE, 0},
+        {"another user's link inside the store at a removal", STEP::DELETE, OTHER},
+        {"another user's link as an export's folder", STEP::EXPORT, OTHER},
+        {"the user's own link as an export's folder", STEP::EXPORT, 0},
+    };
+    for (const ROW &r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        kvtest::TEMP_DIR dir;
+        fs::permissions(dir.path(), fs::perms(0755));
+        const fs::path project = dir.path() / "project";
+        const fs::path elsewhere = dir.path() / "elsewhere";
+        const fs::path kdb = project / "kdb";
+        fs::create_directories(project);
+        fs::permissions(project, fs::perms(01777));
+        kvtest::write_file(elsewhere / "released.sof", "released");
+        const auto plant = [&](const fs::path &link) {
+            fs::create_symlink(elsewhere, link);
+            ASSERT_EQ(::lchown(link.c_str(), r.link_owner, r.link_owner), 0);
+        };
+        if (r.step == STEP::START)
+            plant(kdb);
+        std::error_code ec;
+        std::string refused;
+        std::unique_ptr<KDB_SERVICE> service = kdb_start_service("default", kdb.string(), true, &ec, &refused);
+        fs::path link = kdb;
+        KDB_BASIC_STATE state;
+        auto *model = new KDB_OPAQUE_MODEL("blob");
+        model->set_bytes("new");
+        state.put_model(model, "a");
+        KDB_PATH path;
+        if (service)
+        {
+            service->set_default_library("rev");
+            path = service->complete_path(service->get_path("blk"), 3);
+            path.set_snapshot("final");
+            path.set_iteration("1");
+        }
+        if (r.step == STEP::DELETE)
+        {
+            ASSERT_TRUE(state.save(service.get(), path));
+            fs::remove(elsewhere / "released.sof");
+            fs::rename(kdb / "user", elsewhere);
+        }
+        if (r.step == STEP::SWAPPED)
+        {
+            fs::remove_all(kdb);
+            plant(kdb);
+        }
+        if (r.step == STEP::SAVE || r.step == STEP::DELETE)
+            plant(link = kdb / "user");
+        if (r.step == STEP::EXPORT)
+            plant(link = project / "export");
+        const std::vector<std::string> before = tree_of(elsewhere);
+
+        bool done = false;
+        std::string why;
+        switch (r.step)
+        {
+        case STEP::START:
+            why = refused;
+            done = service && state.save(service.get(), path);
+            break;
+        case STEP::SWAPPED:
+        case STEP::SAVE:
+            done = state.save(service.get(), path);
+            why = state.get_last_error_text();
+            EXPECT_EQ(state.get_last_error_file(),
+                      done ? "" : r.step == STEP::SAVE ? service->state_folder(path) : kdb.string());
+            break;
+        case STEP::DELETE:
+            done = service->delete_state(path);
+            break;
+        case STEP::EXPORT:
+            done = state.export_models(service.get(), path, (project / "export" / "out").string(), false);
+            why = state.get_last_error_text();
+            break;
+        }
+        const std::string refusal = "the link \"" + link.string() + "\" belongs to another user (uid 4242)";
+        if (r.link_owner == 0)
+        {
+            EXPECT_TRUE(done);
+            EXPECT_NE(tree_of(elsewhere), before) << "written through the user's own link";
+        }
+        else
+        {
+            EXPECT_FALSE(done);
+            EXPECT_EQ(tree_of(elsewhere), before);
+            if (r.step != STEP::DELETE)
+                EXPECT_EQ(why, refusal);
+        }
+        EXPECT_EQ(service == nullptr, r.step == STEP::START && r.link_owner != 0);
+    }
+}

@@ -1,4 +1,6 @@
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -229,6 +231,70 @@ TEST(Pathkit, NewFilesAreMadeOnlyWhereNothingIs)
     EXPECT_EQ(seen, std::vector<std::string>{"raced"});
     EXPECT_EQ(kvtest::read_file(tmp.path() / "raced"), "theirs");
     EXPECT_TRUE(FIO_FILE_SYSTEM::create_new_file(root / "after"));
+}
+
+// touch and create_new_file walk the path as the replacing writer does: a
+// link at a folder of the path is followed only when the user running the
+// step made it (or root, where no one else could have). A shared project
+// folder (mode 1777) holds "db -> <the user's other folder>".
+TEST(Pathkit, TouchAndNewFilesFollowOnlyLinksTheUserOrRootMade)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of other users need root to make them";
+    namespace fs = std::filesystem;
+    enum class MAKER
+    {
+        TOUCH_NEW,
+        TOUCH_EXISTING,
+        NEW_FILE,
+    };
+    struct ROW
+    {
+        const char *name;
+        MAKER maker;
+        unsigned link_owner;
+        bool followed;
+    };
+    const ROW rows[] = {
+        {"a touch through another user's link", MAKER::TOUCH_NEW, 4242, false},
+        {"a touch of a file through another user's link", MAKER::TOUCH_EXISTING, 4242, false},
+        {"a new file through another user's link", MAKER::NEW_FILE, 4242, false},
+        {"a touch through the user's own link", MAKER::TOUCH_NEW, 0, true},
+        {"a touch of a file through the user's own link", MAKER::TOUCH_EXISTING, 0, true},
+        {"a new file through the user's own link", MAKER::NEW_FILE, 0, true},
+    };
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const ROW &r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        kvtest::TEMP_DIR dir;
+        fs::permissions(dir.path(), fs::perms(0755));
+        const fs::path project = dir.path() / "project";
+        const fs::path elsewhere = dir.path() / "elsewhere";
+        fs::create_directories(project);
+        fs::permissions(project, fs::perms(01777));
+        kvtest::write_file(elsewhere / "old.tmp", "kept");
+        fs::last_write_time(elsewhere / "old.tmp", old_time);
+        fs::create_symlink(elsewhere, project / "db");
+        ASSERT_EQ(::lchown((project / "db").c_str(), r.link_owner, r.link_owner), 0);
+        const std::vector<std::string> before = kvtest::folder_entries(elsewhere);
+
+        const std::string file = r.maker == MAKER::TOUCH_EXISTING ? "old.tmp" : "new.ldb";
+        const FIO_PATH path(project / "db" / file);
+        int error = -1;
+        const bool made = r.maker == MAKER::NEW_FILE ? FIO_FILE_SYSTEM::create_new_file(path, &error)
+                                                     : FIO_FILE_SYSTEM::touch(path);
+        EXPECT_EQ(made, r.followed);
+        EXPECT_EQ(fs::last_write_time(elsewhere / "old.tmp") != old_time,
+                  r.followed && r.maker == MAKER::TOUCH_EXISTING);
+        EXPECT_EQ(kvtest::read_file(elsewhere / "old.tmp"), "kept");
+        if (r.followed && r.maker != MAKER::TOUCH_EXISTING)
+            EXPECT_TRUE(fs::is_regular_file(elsewhere / file));
+        else
+            EXPECT_EQ(kvtest::folder_entries(elsewhere), before);
+        if (r.maker == MAKER::NEW_FILE)
+            EXPECT_EQ(error, r.followed ? 0 : EPERM);
+    }
 }
 
 TEST(Pathkit, PlainFileNamesAndReplacingWrites)

@@ -4,14 +4,22 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "eventhooks/eventhooks.h"
 #include "eventqueue/eventqueue.h"
+#include "journalstore/journalstore.h"
+#include "progressrecords/progressrecords.h"
+#include "reportstore/reportstore.h"
+#include "runtimeinfo/runtimeinfo.h"
+#include "timingnetlist/timingnetlist.h"
 #include "kvproject.h"
 #include "kvtest.h"
 #include "lockkit/lockkit_ip.h"
@@ -518,6 +526,80 @@ TEST_F(WorkspacectlTest, OnlyRegularProjectFilesAndStampsWithinTheBoundAreRead)
         error.clear();
         EXPECT_EQ(pjc_has_databases_from_different_build(kpf, c.name, &error), std::nullopt);
         EXPECT_EQ(error, "\"" + stamp + "\"" + c.stamp_why);
+    }
+}
+
+// A project in a shared folder (mode 1777) reached through "project", a
+// link another user made there to the user's other folder: every folder a
+// run makes for the project's files and data (the project folder, the build
+// stamp's, the progress records', the timing netlists', the journal's and
+// the report locks') is made as an output's folder is, so nothing is made
+// where that link leads. The user's own link is followed (control).
+TEST_F(WorkspacectlTest, AProjectsFoldersAreMadeOnlyThroughLinksTheUserOrRootMade)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of other users need root to make them";
+    namespace fs = std::filesystem;
+    struct ROW
+    {
+        const char *name;
+        bool posts; // its own refusal; the others' callers post theirs
+        std::function<bool(const fs::path &)> make; // in the project folder given; whether it was made
+    };
+    const ROW rows[] = {
+        {"the project folder", true, [](const fs::path &project) {
+             return PJC_PROJECT::create((project / "new" / "chip").string()) == PJC_OK;
+         }},
+        {"the build stamp's folder", false,
+         [](const fs::path &project) { return pjc_record_database_build((project / "chip.kpf").string(), "chip"); }},
+        {"the progress records' folder", false,
+         [](const fs::path &project) {
+             std::unique_ptr<FLOW_STATUS_DB> db(flow_status_db_init(project.string(), "chip", "1"));
+             return db != nullptr;
+         }},
+        {"the timing netlists' folder", false,
+         [](const fs::path &) { return TDB_MANAGER::get()->save_tdb_netlist("final"); }},
+        {"the journal's folder", false,
+         [](const fs::path &) {
+             const bool made = LOGDB_DATABASE::initialize("chip", 2);
+             LOGDB_DATABASE::unload_database();
+             return made;
+         }},
+        {"the report locks' folder", false,
+         [](const fs::path &project) {
+             gen_set_db_dir_full_name((project / "db" / "chip").string());
+             const bool made = RDB_REPORT::get_interprocess_mutex("chip", RDB_REPORT_TYPE{1, 0}) != nullptr;
+             gen_set_db_dir_full_name("");
+             return made;
+         }},
+    };
+    for (const ROW &r : rows)
+    {
+        for (const unsigned link_owner : {4242u, 0u})
+        {
+            SCOPED_TRACE(std::string(r.name) + (link_owner == 0 ? ", the user's own link" : ", another user's link"));
+            kvtest::TEMP_DIR dir;
+            fs::permissions(dir.path(), fs::perms(0755));
+            const fs::path shared = dir.path() / "shared";
+            const fs::path elsewhere = dir.path() / "elsewhere";
+            fs::create_directories(shared);
+            fs::create_directories(elsewhere);
+            fs::permissions(shared, fs::perms(01777));
+            const fs::path project = shared / "project";
+            fs::create_symlink(elsewhere, project);
+            ASSERT_EQ(::lchown(project.c_str(), link_owner, link_owner), 0);
+            gen_set_project_dir_path(project.string());
+            msg_clear_recorded();
+            EXPECT_EQ(r.make(project), link_owner == 0);
+            EXPECT_EQ(kvtest::folder_entries(elsewhere).empty(), link_owner != 0);
+            std::vector<std::string> posted;
+            if (link_owner != 0 && r.posts)
+                posted.push_back("Error (7953): Can't create project \"chip\" in folder \"" +
+                                 (project / "new").string() + "\": the link \"" + project.string() +
+                                 "\" belongs to another user (uid 4242).");
+            EXPECT_EQ(kvtest::posted_lines(), posted);
+            gen_set_project_dir_path("");
+        }
     }
 }
 
