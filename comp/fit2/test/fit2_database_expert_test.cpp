@@ -815,7 +815,9 @@ TEST(Fit2DatabaseExpertReports, AReportWhoseModelIsNotStoredFails)
         const std::string lock_file = (std::filesystem::path(folder) / KDB_WRITE_LOCK_FILE).string();
         THR_IP_MUTEX other_run(lock_file);
         if (row.fault == LOCK_HELD)
+        {
             ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
+        }
         kdb_set_write_lock_wait_seconds(1);
         if (row.fault == SAVE_FAILS)
             kdb_fail_state_save(1);
@@ -843,9 +845,13 @@ TEST(Fit2DatabaseExpertReports, AReportWhoseModelIsNotStoredFails)
             lines.push_back(line);
         EXPECT_EQ(lines, said);
         if (row.fault == NONE)
+        {
             EXPECT_NE(stored().find("Marked Table"), std::string::npos);
+        }
         else
+        {
             EXPECT_EQ(stored(), before);
+        }
     }
 }
 } // namespace

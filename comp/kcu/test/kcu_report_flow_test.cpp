@@ -312,7 +312,9 @@ TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
         // Another open of the lock file holds it, as another process would.
         THR_IP_MUTEX other_run(lock_file);
         if (c.kind == LOCK_HELD)
+        {
             ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
+        }
         msg_clear_recorded();
         {
             std::optional<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;

@@ -1051,7 +1051,9 @@ TEST(RptPinout, FailedWritesWarnWithTheWritersReason)
         }
         EXPECT_EQ(debug, expected_debug);
         if (kind == kvtest::WRITE_FAILURE_KIND::OTHERS_LINK)
+        {
             EXPECT_EQ(kvtest::read_file(f.path() + ".elsewhere"), "another user's file\n");
+        }
     }
 }
 

@@ -238,7 +238,9 @@ TEST(JournalStore, AFailedCopyGivesTheWritersFailure)
         EXPECT_EQ(failure.reason, reason);
         EXPECT_EQ(error, "cannot write \"" + copy.string() + "\": " + reason);
         if (kind == kvtest::WRITE_FAILURE_KIND::OTHERS_LINK)
+        {
             EXPECT_EQ(kvtest::read_file(copy.string() + ".elsewhere"), "another user's file\n");
+        }
         // A source that cannot be read is no failed write.
         EXPECT_FALSE(LOGDB_DATABASE::copy_database_file("other", 1, 2, &error, &failure));
         EXPECT_EQ(failure.error, 0);

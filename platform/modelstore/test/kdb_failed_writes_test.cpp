@@ -331,7 +331,9 @@ TEST(KdbFailedWrites, TheStoreFollowsOnlyLinksTheUserOrRootMade)
             EXPECT_FALSE(done);
             EXPECT_EQ(tree_of(elsewhere), before);
             if (r.step != STEP::DELETE)
+            {
                 EXPECT_EQ(why, refusal);
+            }
         }
         EXPECT_EQ(service == nullptr, r.step == STEP::START && r.link_owner != 0);
     }

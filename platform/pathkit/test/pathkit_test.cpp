@@ -293,7 +293,9 @@ TEST(Pathkit, TouchAndNewFilesFollowOnlyLinksTheUserOrRootMade)
         else
             EXPECT_EQ(kvtest::folder_entries(elsewhere), before);
         if (r.maker == MAKER::NEW_FILE)
+        {
             EXPECT_EQ(error, r.followed ? 0 : EPERM);
+        }
     }
 }
 
