@@ -336,4 +336,10 @@ bool run_as_user(unsigned uid, const std::function<std::string()> &run, std::str
     int status = -1;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+SHARED_PROJECT::SHARED_PROJECT()
+{
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    std::filesystem::create_directories(project);
+    std::filesystem::permissions(project, std::filesystem::perms(01777));
+}
 } // namespace kvtest

@@ -30,6 +30,17 @@ private:
     std::filesystem::path m_path;
 };
 
+// A shared project folder as users share one: "project" (mode 1777, anyone
+// may make names in it) beside "elsewhere", the folder another user's link
+// would lead to, in a fresh temporary folder others may read (0755).
+struct SHARED_PROJECT
+{
+    SHARED_PROJECT();
+    TEMP_DIR dir;
+    std::filesystem::path project = dir.path() / "project";
+    std::filesystem::path elsewhere = dir.path() / "elsewhere";
+};
+
 // The given folder made the current folder while alive; the old current
 // folder comes back at scope end.
 class IN_FOLDER

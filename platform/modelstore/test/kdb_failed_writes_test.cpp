@@ -250,13 +250,10 @@ TEST(KdbFailedWrites, TheStoreFollowsOnlyLinksTheUserOrRootMade)
     for (const ROW &r : rows)
     {
         SCOPED_TRACE(r.name);
-        kvtest::TEMP_DIR dir;
-        fs::permissions(dir.path(), fs::perms(0755));
-        const fs::path project = dir.path() / "project";
-        const fs::path elsewhere = dir.path() / "elsewhere";
+        const kvtest::SHARED_PROJECT shared;
+        const fs::path &project = shared.project;
+        const fs::path &elsewhere = shared.elsewhere;
         const fs::path kdb = project / "kdb";
-        fs::create_directories(project);
-        fs::permissions(project, fs::perms(01777));
         kvtest::write_file(elsewhere / "released.sof", "released");
         const auto plant = [&](const fs::path &link) {
             fs::create_symlink(elsewhere, link);

@@ -267,12 +267,9 @@ TEST(Pathkit, TouchAndNewFilesFollowOnlyLinksTheUserOrRootMade)
     for (const ROW &r : rows)
     {
         SCOPED_TRACE(r.name);
-        kvtest::TEMP_DIR dir;
-        fs::permissions(dir.path(), fs::perms(0755));
-        const fs::path project = dir.path() / "project";
-        const fs::path elsewhere = dir.path() / "elsewhere";
-        fs::create_directories(project);
-        fs::permissions(project, fs::perms(01777));
+        const kvtest::SHARED_PROJECT shared;
+        const fs::path &project = shared.project;
+        const fs::path &elsewhere = shared.elsewhere;
         kvtest::write_file(elsewhere / "old.tmp", "kept");
         fs::last_write_time(elsewhere / "old.tmp", old_time);
         fs::create_symlink(elsewhere, project / "db");

@@ -191,12 +191,9 @@ TEST(Runtimeinfo, TheOutputFolderIsMadeAndWrittenOnlyThroughLinksTheUserOrRootMa
     for (const ROW &r : rows)
     {
         SCOPED_TRACE(r.name);
-        kvtest::TEMP_DIR dir;
-        fs::permissions(dir.path(), fs::perms(0755));
-        const fs::path project = dir.path() / "project";
-        const fs::path released = dir.path() / "released";
-        fs::create_directories(project);
-        fs::permissions(project, fs::perms(01777));
+        const kvtest::SHARED_PROJECT shared;
+        const fs::path &project = shared.project;
+        const fs::path &released = shared.elsewhere;
         kvtest::write_file(released / "sample.sof", "released\n");
         for (const fs::path &p : {released, released / "sample.sof"})
             ASSERT_EQ(::chown(p.c_str(), USER, USER), 0);
