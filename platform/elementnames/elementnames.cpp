@@ -1,5 +1,6 @@
 #include "elementnames/elementnames.h"
 
+#include <charconv>
 #include <map>
 
 #include "noticeboard/noticeboard.h"
@@ -50,7 +51,18 @@ int dsym_string_to_dev_element(const std::string &name)
         if (entry.second == name)
             return entry.first;
     }
-    return -1;
+    // An unnamed element goes by its number: only the exact text its value
+    // gives ("ELEMENT_42", not "ELEMENT_042" nor a named element's number).
+    const std::string prefix = "ELEMENT_";
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return -1;
+    int value = 0;
+    const char *first = name.data() + prefix.size();
+    const char *last = name.data() + name.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last || value < 1 || value >= DEV_ELEMENT_ENUM_COUNT)
+        return -1;
+    return dsym_dev_element_to_string(value) == name ? value : -1;
 }
 
 namespace

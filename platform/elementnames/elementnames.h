@@ -17,7 +17,8 @@ const std::vector<int> &dsym_get_dev_element_enums();
 // The symbol name: a named element's name, otherwise "ELEMENT_<n>". A value
 // outside the enumeration is the internal error "Invalid element %d".
 std::string dsym_dev_element_to_string(int element);
-// The value of a symbol name; -1 when no element has it.
+// The value of a symbol name (the inverse of dsym_dev_element_to_string); -1
+// when no element has it.
 int dsym_string_to_dev_element(const std::string &name);
 // The generic element: the enumeration's last value, which stands for no
 // element of a device.

@@ -13,11 +13,11 @@ std::string DMS_PATH::to_string() const
 
 const DMS_OBJECT *DMS_INTERFACE_CAN_ITERATE::find_by_path(const DMS_PATH &path) const
 {
-    auto it = m_objects.find(path.to_string());
+    auto it = m_objects.find(path.names());
     return it == m_objects.end() ? nullptr : it->second.get();
 }
 
 void DMS_INTERFACE_CAN_ITERATE::add_object(const DMS_PATH &path, std::unique_ptr<DMS_OBJECT> object)
 {
-    m_objects[path.to_string()] = std::move(object);
+    m_objects[path.names()] = std::move(object);
 }

@@ -48,5 +48,7 @@ public:
     void add_object(const DMS_PATH &path, std::unique_ptr<DMS_OBJECT> object);
 
 private:
-    std::map<std::string, std::unique_ptr<DMS_OBJECT>> m_objects;
+    // By the path's names, not its text: a name may hold a '/', and
+    // {"a/b"} is not {"a", "b"}.
+    std::map<std::vector<std::string>, std::unique_ptr<DMS_OBJECT>> m_objects;
 };

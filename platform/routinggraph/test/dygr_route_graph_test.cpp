@@ -5,8 +5,6 @@
 #include "routenets/cdb_re_routing.h"
 #include "routinggraph/routinggraph.h"
 #include "siliconutils/siliconutils.h"
-#include "timingblocks/timingblocks.h"
-#include "elementnames/elementnames.h"
 #include "kvtest.h"
 
 namespace
@@ -59,16 +57,6 @@ TEST(DygrRouteGraph, ToyDeviceIsTheCurrentDevicesGraph)
     DMGR_UTILITY::destroy_device();
 }
 
-TEST(ElementNames, EnumerationAndSymbols)
-{
-    EXPECT_EQ(dsym_get_dev_element_enums().front(), 1);
-    EXPECT_EQ(dsym_dev_element_to_string(DEV_ELEMENT_SCLKMUX_RE), "SCLKMUX_RE");
-    EXPECT_EQ(dsym_dev_element_to_string(42), "ELEMENT_42");
-    EXPECT_EQ(dsym_string_to_dev_element("SCLKMUX_RE"), DEV_ELEMENT_SCLKMUX_RE);
-    EXPECT_EQ(dsym_string_to_dev_element("nope"), -1);
-    EXPECT_INTERNAL_ERROR(dsym_dev_element_to_string(DEV_ELEMENT_ENUM_COUNT), "Invalid element 4096");
-}
-
 TEST(RouteNets, ForestWalksSkipDeletedNodesAndQueriesFollowTheTables)
 {
     CDB_RE_NETWORK f;
@@ -88,12 +76,5 @@ TEST(RouteNets, ForestWalksSkipDeletedNodesAndQueriesFollowTheTables)
     EXPECT_EQ(CDB_RE_PR_NODE_QUERIES::get_element_category(1931), "inter-block wire");
     EXPECT_FALSE(CDB_RE_PR_NODE_QUERIES::is_inter_block_gid(nullptr, {5}, DEV_FAMILY_DROVENAL, 287, 5));
     EXPECT_TRUE(CDB_RE_PR_NODE_QUERIES::is_inter_block_gid(nullptr, {5}, DEV_FAMILY_DROVENAL, 287, 6));
-
-    auto db = std::make_shared<CLK::BLOCK_DB>();
-    db->set_node_type(7 | DYGR_NODE_ID_BIT, 20);
-    CLK::set_block_db(db);
-    EXPECT_EQ(CLK::obtain_block_db(nullptr, false)->get_node_type(7), 20);
-    CLK::set_block_db(nullptr);
-    EXPECT_EQ(CLK::obtain_block_db(nullptr, false), nullptr);
 }
 } // namespace

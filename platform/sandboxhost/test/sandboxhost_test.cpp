@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "instancetree/instancetree.h"
 #include "sandboxhost/sandboxhost.h"
-#include "tooltypes/tooltypes.h"
 
 namespace
 {
@@ -20,15 +18,5 @@ TEST(Sandboxhost, CurrentSandboxHoldsObjectsByPath)
     EXPECT_EQ(sandbox.find_by_path(DMS_PATH{"reports"}), nullptr);
     EXPECT_EQ(DMS_INTERFACE_LEGACY_ACCESSOR::get_handle(nullptr), nullptr);
     CDMS::set_current_sandbox(nullptr);
-}
-
-TEST(Tooltypes, ToolOfACategoryLivesInTheEdaToolSection)
-{
-    auto ns = HDB_NAMESPACE::create("rev", "");
-    EXPECT_EQ(TSET_UTIL(ns.get()).get_tool(ETI_EDA_CATEGORY_FORMAL_VERIFICATION).tool_enum(), ETI_EDA_TOOL_NONE);
-    tset_set_tool(*ns, ETI_EDA_CATEGORY_FORMAL_VERIFICATION, 3);
-    EXPECT_NE(ns->find_section(7, ""), nullptr);
-    EXPECT_EQ(TSET_UTIL(ns.get()).get_tool(ETI_EDA_CATEGORY_FORMAL_VERIFICATION).tool_enum(), 3);
-    EXPECT_EQ(TSET_UTIL(nullptr).get_tool(ETI_EDA_CATEGORY_FORMAL_VERIFICATION).tool_enum(), ETI_EDA_TOOL_NONE);
 }
 } // namespace

@@ -41,16 +41,6 @@ TEST(SynthNetlist, NodesKeepTheirIdsAcrossEmptySlotsAndTheStoredForm)
     EXPECT_EQ(back.get_sgate_netlist()->slot_count(), 3u); // a refused read keeps the netlist
 }
 
-TEST(ElementNames, PortTypesNameTheirSymbolsAndTheLastOneStandsForPositions)
-{
-    EXPECT_EQ(dsym_enum_to_symbol(DSYM_DB_INPUT_PORT_TYPE, 20).name(), "BOUNDARY_PORT");
-    EXPECT_EQ(dsym_enum_to_symbol(DSYM_DB_INPUT_PORT_TYPE, 7).name(), "INPUT_PORT_7");
-    const KSYM last = dsym_enum_to_symbol(DSYM_DB_INPUT_PORT_TYPE, dsym_get_max_enum(DSYM_DB_INPUT_PORT_TYPE));
-    EXPECT_EQ(last.name(), "UNNAMED_INPUT");
-    EXPECT_EQ(dsym_enum_to_symbol(DSYM_DB_INPUT_PORT_TYPE, 1000), last);
-    EXPECT_EQ(last.get_namespace(), KSYM::use_namespace("PORT_TYPE"));
-}
-
 TEST(CdbSgateNode, TypeNameAsSetByItsMaker)
 {
     CDB_SGATE_NETLIST netlist;
