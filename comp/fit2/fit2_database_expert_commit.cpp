@@ -19,7 +19,7 @@
 #include "khd_state_sys.h"
 #include "khd_utils_clock_sys.h"
 #include "lockkit/lockkit.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/modelstore.h"
 #include "placeroute/fdrgn_bbic_state.h"
 #include "portmapflow/portmapflow.h"

@@ -22,7 +22,7 @@
 #include "kcu_thread_resource_manager.h"
 #include "kcu_utility_internal.h"
 #include "lockkit/lockkit_ip.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "panelnames/panelnames.h"
 #include "partcatalog/partcatalog.h"
 #include "partnames/partnames.h"

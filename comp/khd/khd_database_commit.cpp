@@ -33,7 +33,7 @@
 #include "khd_utils_sys.h"
 #include "instancetree/instancetree.h"
 #include "kpr_interface.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/modelstore.h"
 #include "partcatalog/dev_device.h"
 #include "partloader/partloader.h"

@@ -16,7 +16,7 @@
 #include "khd_utils_sys.h"
 #include "modelstore/kdb_bytes_model.h"
 #include "modelstore/kdb_copy.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "runtimeinfo/runtimeinfo.h"

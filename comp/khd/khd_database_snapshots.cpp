@@ -14,7 +14,7 @@
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "modelstore/kdb_listing.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"

@@ -9,7 +9,7 @@
 #include "eventhooks/eventhooks.h"
 #include "eventqueue/eventqueue.h"
 #include "lockkit/lockkit_ip.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "noticeboard/noticeboard.h"
 #include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"

@@ -18,7 +18,7 @@
 #include "kvfacade_settable.h"
 #include "kvtest.h"
 #include "lockkit/lockkit_ip.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "netlistedits/netlistedits.h"
 #include "pathkit/pathkit.h"
 #include "reportstore/rdb_table.h"
@@ -818,14 +818,14 @@ TEST(Fit2DatabaseExpertReports, AReportWhoseModelIsNotStoredFails)
         {
             ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
         }
-        kdb_set_write_lock_wait_seconds(1);
+        kdb_set_lock_wait_seconds(1);
         if (row.fault == SAVE_FAILS)
             kdb_fail_state_save(1);
         msg_clear_recorded();
         const bool written =
             row.final_report ? f.expert().write_fitter_report() : f.expert().write_per_stage_report(S::PLAN);
         kdb_fail_state_save(0);
-        kdb_set_write_lock_wait_seconds(KDB_WRITE_LOCK_WAIT_SECONDS);
+        kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS);
         thr_ip_mutex_unlock(&other_run);
 
         EXPECT_EQ(written, row.fault == NONE);

@@ -23,7 +23,7 @@
 #include "kcu_framework_fixture.h"
 #include "kcu_reporting_sys.h"
 #include "lockkit/lockkit_ip.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "reportstore/rdb_report_kinds.h"
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -291,7 +291,7 @@ TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
               "again."}},
     };
     thr_set_interprocess_mode(true);
-    kdb_set_write_lock_wait_seconds(1);
+    kdb_set_lock_wait_seconds(1);
     for (const CASE &c : cases)
     {
         SCOPED_TRACE(c.posted.back());
@@ -334,7 +334,7 @@ TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
         }
     }
     std::filesystem::remove_all(file);
-    kdb_set_write_lock_wait_seconds(KDB_WRITE_LOCK_WAIT_SECONDS);
+    kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS);
     thr_set_interprocess_mode(false);
 }
 

@@ -21,7 +21,7 @@
 #include "instancetree/instancetree.h"
 #include "kpr_interface.h"
 #include "ioplacement/ioplacement.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
 #include "portmapsetup/portmapsetup.h"
@@ -302,7 +302,7 @@ TEST(KhdDatabaseCommit, ACurrentSnapshotStepWaitsForAnotherRunsCommit)
     ASSERT_TRUE(first.paused());
     msg_clear_recorded();
     EXPECT_TRUE(f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false));
-    EXPECT_TRUE(msg_was_posted(IKDB_WAITING_FOR_WRITE_LOCK));
+    EXPECT_TRUE(msg_was_posted(IKDB_WAITING_FOR_LOCK));
     EXPECT_TRUE(f.db().commit_design(false));
     EXPECT_TRUE(first.succeeded());
 

@@ -21,6 +21,7 @@
 #include "kvtest.h"
 #include "modelstore/kdb_container.h"
 #include "modelstore/kdb_listing.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/kdb_read_only.h"
 #include "modelstore/kdb_restore.h"
 #include "modelstore/kdb_save_hooks.h"
@@ -634,7 +635,7 @@ TEST(KhdImportIp, TwoImportsOfOneBlockAtOnceTakeTurns)
     // The second import said at once that it waits.
     const fs::path db = project.kdb->get_folder();
     EXPECT_EQ(kvtest::posted_lines(),
-              std::vector<std::string>{line(MSG_POST_TYPE_INFO, IKDB_WAITING_FOR_WRITE_LOCK,
+              std::vector<std::string>{line(MSG_POST_TYPE_INFO, IKDB_WAITING_FOR_LOCK,
                                             "Another run is writing to the project database in the folder \"" +
                                                 db.string() + "\": this run waits up to 600 seconds for its lock "
                                                 "file \"" + (db / KDB_WRITE_LOCK_FILE).string() + "\".")});

@@ -22,8 +22,8 @@
 #include "kvfixtures.h"
 #include "kvtest.h"
 #include "lockkit/lockkit_ip.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/kdb_save_hooks.h"
-#include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 
@@ -36,8 +36,8 @@ namespace
 class WAIT_SECONDS
 {
 public:
-    explicit WAIT_SECONDS(int seconds) { kdb_set_write_lock_wait_seconds(seconds); }
-    ~WAIT_SECONDS() { kdb_set_write_lock_wait_seconds(KDB_WRITE_LOCK_WAIT_SECONDS); }
+    explicit WAIT_SECONDS(int seconds) { kdb_set_lock_wait_seconds(seconds); }
+    ~WAIT_SECONDS() { kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS); }
     WAIT_SECONDS(const WAIT_SECONDS &) = delete;
     WAIT_SECONDS &operator=(const WAIT_SECONDS &) = delete;
 };
@@ -203,10 +203,10 @@ TEST(KdbWriteLock, ALockHeldByAnotherProcessIsAnnouncedAtOnceAndBounded)
         bool held;
     };
     const ROW rows[] = {
-        {"let go while the take waits", WRITE_LOCK, KDB_WRITE_LOCK_WAIT_SECONDS, true, true},
+        {"let go while the take waits", WRITE_LOCK, KDB_LOCK_WAIT_SECONDS, true, true},
         {"held past the bound", WRITE_LOCK, 1, false, false},
         {"held past the bound of a save", SAVE, 1, false, false},
-        {"the work lock, let go while the take waits", WORK_LOCK, KDB_WRITE_LOCK_WAIT_SECONDS, true, true},
+        {"the work lock, let go while the take waits", WORK_LOCK, KDB_LOCK_WAIT_SECONDS, true, true},
         {"the work lock, held past the bound", WORK_LOCK, 1, false, false},
     };
     for (const ROW &row : rows)
@@ -244,9 +244,9 @@ TEST(KdbWriteLock, ALockHeldByAnotherProcessIsAnnouncedAtOnceAndBounded)
         if (row.released_once_announced)
         {
             // The message comes while the other process still holds the lock.
-            for (int i = 0; i < 6000 && !msg_was_posted(IKDB_WAITING_FOR_WRITE_LOCK); ++i)
+            for (int i = 0; i < 6000 && !msg_was_posted(IKDB_WAITING_FOR_LOCK); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_TRUE(msg_was_posted(IKDB_WAITING_FOR_WRITE_LOCK));
+            EXPECT_TRUE(msg_was_posted(IKDB_WAITING_FOR_LOCK));
             kvtest::write_file(release, "");
             taker.join();
         }
@@ -330,7 +330,7 @@ TEST(KdbWriteLock, AWriteBesideAPausedSaveOfTheSameStateLeavesItWhole)
         EXPECT_TRUE(row.beside(service, path));
         EXPECT_TRUE(first.succeeded());
         // The second run had to wait, and said so.
-        EXPECT_TRUE(msg_was_posted(IKDB_WAITING_FOR_WRITE_LOCK));
+        EXPECT_TRUE(msg_was_posted(IKDB_WAITING_FOR_LOCK));
         EXPECT_EQ(missing_model_files(service, path), std::vector<std::string>{});
         EXPECT_EQ(stored(db.db_folder(), path), row.after);
     }

@@ -23,7 +23,7 @@
 #include "kvproject.h"
 #include "kvtest.h"
 #include "lockkit/lockkit_ip.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "scriptbind/scriptbind.h"
 #include "settingsbook/settingsbook.h"
 #include "workspacectl/workspacectl.h"
@@ -349,10 +349,10 @@ TEST_F(WorkspacectlTest, CreateWaitsForTheProjectFileLockWithinABound)
     // Another open of the lock file holds it, as another process would.
     THR_IP_MUTEX other_run(lock_file);
     ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
-    kdb_set_write_lock_wait_seconds(1);
+    kdb_set_lock_wait_seconds(1);
     msg_clear_recorded();
     EXPECT_EQ(PJC_PROJECT::create(d + "/chip", "alt"), PJC_ERROR_CANNOT_CREATE);
-    kdb_set_write_lock_wait_seconds(KDB_WRITE_LOCK_WAIT_SECONDS);
+    kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS);
     thr_ip_mutex_unlock(&other_run);
     EXPECT_EQ(kvtest::posted_lines(),
               (std::vector<std::string>{
