@@ -67,9 +67,7 @@ bool KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool 
     std::optional<KDB_WRITE_LOCK> write_lock;
     if (is_new && !eco_mode)
     {
-        write_lock.emplace(m_kdb_service->get_folder(), [](const std::string &folder, const std::string &lock_file) {
-            khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOR_COMMIT(folder, lock_file));
-        });
+        write_lock.emplace(m_kdb_service->get_folder(), khd_post_cannot_lock_database);
         if (!write_lock->is_held())
             return false;
     }
