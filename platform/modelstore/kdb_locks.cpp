@@ -34,10 +34,13 @@ void post_cannot_open(const std::string &database_folder, const std::string &loc
                      database_folder.c_str(), lock_file.c_str());
 }
 
-KDB_LOCK_TRY try_mutex(THR_IP_MUTEX &mutex, bool shared)
+KDB_LOCK_TRY try_mutex(THR_IP_MUTEX &mutex, bool shared, std::string &refused)
 {
     if ((shared ? thr_ip_mutex_try_lock_shared(&mutex) : thr_ip_mutex_try_lock(&mutex)) != 0)
         return KDB_LOCK_TRY::TAKEN;
+    refused = mutex.refused_kind();
+    if (!refused.empty())
+        return KDB_LOCK_TRY::REFUSED;
     return mutex.was_busy() ? KDB_LOCK_TRY::BUSY : KDB_LOCK_TRY::CANNOT_OPEN;
 }
 } // namespace
@@ -48,7 +51,8 @@ KDB_FOLDER_LOCK::KDB_FOLDER_LOCK(const std::string &database_folder, const char 
 {
     THR_IP_MUTEX &mutex = *m_mutex;
     const KDB_LOCK_TRY taken =
-        kdb_wait_for_lock([&] { return try_mutex(mutex, shared); }, database_folder, mutex.get_path());
+        kdb_wait_for_lock([&](std::string &refused) { return try_mutex(mutex, shared, refused); },
+                          database_folder, mutex.get_path());
     if (taken == KDB_LOCK_TRY::CANNOT_OPEN)
         post_cannot_open(database_folder, mutex.get_path(), open_failure);
 }
@@ -112,7 +116,7 @@ std::string folder_key(const std::string &database_folder)
 }
 
 // One try, without waiting.
-KDB_LOCK_TRY try_take_write_lock(const std::string &key, const std::string &lock_file)
+KDB_LOCK_TRY try_take_write_lock(const std::string &key, const std::string &lock_file, std::string &refused)
 {
     WRITE_LOCK_REGISTRY &registry = write_lock_registry();
     const std::lock_guard<std::mutex> lock(registry.mutex);
@@ -127,7 +131,7 @@ KDB_LOCK_TRY try_take_write_lock(const std::string &key, const std::string &lock
         return KDB_LOCK_TRY::TAKEN;
     }
     auto mutex = std::make_unique<THR_IP_MUTEX>(lock_file);
-    const KDB_LOCK_TRY taken = try_mutex(*mutex, false);
+    const KDB_LOCK_TRY taken = try_mutex(*mutex, false, refused);
     if (taken != KDB_LOCK_TRY::TAKEN)
         return taken;
     HELD_WRITE_LOCK &held = registry.held[key];
@@ -159,10 +163,25 @@ int kdb_get_lock_wait_seconds()
     return g_lock_wait_seconds;
 }
 
-KDB_LOCK_TRY kdb_wait_for_lock(const std::function<KDB_LOCK_TRY()> &try_once, const std::string &folder,
-                               const std::string &lock_file, const char *what)
+namespace
 {
-    KDB_LOCK_TRY taken = try_once();
+void post_not_regular(const std::string &folder, const std::string &lock_file, const std::string &refused,
+                      const char *what)
+{
+    msg_post_new(new MSG_E(), EKDB_LOCK_FILE_NOT_REGULAR,
+                 "Cannot write to %4!s! in the folder \"%1!s!\": its lock file \"%2!s!\" is %3!s!, not a regular "
+                 "file, and is not opened. Have it removed, then run this step again./EKDB_LOCK_FILE_NOT_REGULAR",
+                 folder.c_str(), lock_file.c_str(), refused.c_str(), what);
+}
+} // namespace
+
+KDB_LOCK_TRY kdb_wait_for_lock(const std::function<KDB_LOCK_TRY(std::string &refused)> &try_once,
+                               const std::string &folder, const std::string &lock_file, const char *what)
+{
+    std::string refused;
+    KDB_LOCK_TRY taken = try_once(refused);
+    if (taken == KDB_LOCK_TRY::REFUSED)
+        post_not_regular(folder, lock_file, refused, what);
     if (taken != KDB_LOCK_TRY::BUSY)
         return taken;
     // Said at once, so that a user whose run seems to hang knows why.
@@ -175,8 +194,11 @@ KDB_LOCK_TRY kdb_wait_for_lock(const std::function<KDB_LOCK_TRY()> &try_once, co
     while (taken == KDB_LOCK_TRY::BUSY && std::chrono::steady_clock::now() < until)
     {
         std::this_thread::sleep_for(k_lock_poll);
-        taken = try_once();
+        taken = try_once(refused);
     }
+    // Put there by another while this run waited.
+    if (taken == KDB_LOCK_TRY::REFUSED)
+        post_not_regular(folder, lock_file, refused, what);
     if (taken == KDB_LOCK_TRY::BUSY)
         msg_post_new(new MSG_E(), EKDB_LOCK_WAIT_TIMED_OUT,
                      "Cannot write to %4!s! in the folder \"%1!s!\": another run has held its lock file \"%2!s!\" "
@@ -188,7 +210,7 @@ KDB_LOCK_TRY kdb_wait_for_lock(const std::function<KDB_LOCK_TRY()> &try_once, co
 
 KDB_LOCK_TRY kdb_wait_for_lock(THR_IP_MUTEX &mutex, bool shared, const char *what)
 {
-    return kdb_wait_for_lock([&] { return try_mutex(mutex, shared); },
+    return kdb_wait_for_lock([&](std::string &refused) { return try_mutex(mutex, shared, refused); },
                              fs::path(mutex.get_path()).parent_path().string(), mutex.get_path(), what);
 }
 
@@ -196,7 +218,8 @@ KDB_WRITE_LOCK::KDB_WRITE_LOCK(const std::string &database_folder, const OPEN_FA
     : m_key(folder_key(database_folder)), m_path(lock_path(database_folder, KDB_WRITE_LOCK_FILE))
 {
     const KDB_LOCK_TRY taken =
-        kdb_wait_for_lock([this] { return try_take_write_lock(m_key, m_path); }, database_folder, m_path);
+        kdb_wait_for_lock([this](std::string &refused) { return try_take_write_lock(m_key, m_path, refused); },
+                          database_folder, m_path);
     if (taken == KDB_LOCK_TRY::CANNOT_OPEN)
         post_cannot_open(database_folder, m_path, open_failure);
     m_held = taken == KDB_LOCK_TRY::TAKEN;

@@ -32,6 +32,11 @@
 // error naming the folder and the lock file, and its step fails. Every
 // other lock file that guards a project's files (the report locks, the
 // project file's) is waited for the same way, through kdb_wait_for_lock.
+// Every lock file is opened by the one opener of lock files
+// (fio_open_lock_file), which never waits: anything but a regular file at
+// its name (a link, a folder, a named pipe, a socket, a device, which
+// another user may leave in a shared project folder) refuses the take at
+// once, with an error naming the lock file and what it is.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,13 +85,14 @@ public:
     }
 };
 
-// Messages of the database's locks (what is written, its folder, the lock
-// file).
+// Messages of the locks that guard a project's files (what is written, its
+// folder, the lock file).
 enum KDB_LOCK_MSG_ID : uint32_t
 {
     IKDB_WAITING_FOR_LOCK = 7971,
     EKDB_LOCK_WAIT_TIMED_OUT = 7972,
     EKDB_CANNOT_OPEN_DATABASE_LOCK = 7973,
+    EKDB_LOCK_FILE_NOT_REGULAR = 7974,
 };
 
 // How long a take of a lock waits for another run, by default: ten
@@ -105,6 +111,8 @@ enum class KDB_LOCK_TRY
     TAKEN,
     BUSY,
     CANNOT_OPEN,
+    // Something other than a regular file lies at the lock file's name.
+    REFUSED,
 };
 
 // What a lock guards, in the messages of a wait: the database (its work
@@ -115,13 +123,17 @@ constexpr const char *KDB_LOCKED_REPORTS = "the revision's reports";
 constexpr const char *KDB_LOCKED_PROJECT_FILE = "the project file";
 
 // The one wait for a lock file that guards a project's files: try_once
-// tries the lock once, without waiting. When another holds it, a message
-// says so at once, naming what is written, its folder and the lock file;
-// tries follow until kdb_get_lock_wait_seconds() have passed, then the
-// error naming them is posted and BUSY answered. CANNOT_OPEN is answered
-// with nothing posted: the caller posts its own error.
-KDB_LOCK_TRY kdb_wait_for_lock(const std::function<KDB_LOCK_TRY()> &try_once, const std::string &folder,
-                               const std::string &lock_file, const char *what = KDB_LOCKED_DATABASE);
+// tries the lock once, without waiting (and sets refused to what lies at
+// the lock file's name when it answers REFUSED). When another holds it, a
+// message says so at once, naming what is written, its folder and the lock
+// file; tries follow until kdb_get_lock_wait_seconds() have passed, then
+// the error naming them is posted and BUSY answered. Anything but a regular
+// file at the lock file's name is refused at once (REFUSED), with the error
+// naming the file and what it is. CANNOT_OPEN is answered with nothing
+// posted: the caller posts its own error.
+KDB_LOCK_TRY kdb_wait_for_lock(const std::function<KDB_LOCK_TRY(std::string &refused)> &try_once,
+                               const std::string &folder, const std::string &lock_file,
+                               const char *what = KDB_LOCKED_DATABASE);
 // The same for an inter-process mutex, taken exclusively or shared; the
 // folder named is its lock file's.
 KDB_LOCK_TRY kdb_wait_for_lock(THR_IP_MUTEX &mutex, bool shared, const char *what = KDB_LOCKED_DATABASE);

@@ -158,9 +158,10 @@ TEST(KhdDatabaseCommit, ACommitWithoutTheWriteLockIsRefused)
     EXPECT_EQ(kdb_get_state_save_count(), saves);
     EXPECT_EQ(kvtest::posted_lines(),
               std::vector<std::string>{
-                  "Error (21913): Cannot write the design to the project database in the folder \"" + db.string() +
+                  "Error (7974): Cannot write to the project database in the folder \"" + db.string() +
                   "\": its lock file \"" + (db / KDB_WRITE_LOCK_FILE).string() +
-                  "\" cannot be opened. Make sure that the file can be created and read."});
+                  "\" is a symbolic link, not a regular file, and is not opened. Have it removed, then run this "
+                  "step again."});
     EXPECT_FALSE(std::filesystem::exists(elsewhere));
 }
 

@@ -595,12 +595,12 @@ TEST(KhdImportIp, AnImportWithoutTheWorkLockOrTheWriteLockIsRefused)
         EXPECT_FALSE(
             KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false));
         EXPECT_EQ(kvtest::posted_lines(),
-                  std::vector<std::string>{line(MSG_POST_TYPE_ERROR, 21912,
-                                                "Cannot import into the project database in the folder \"" +
+                  std::vector<std::string>{line(MSG_POST_TYPE_ERROR, 7974,
+                                                "Cannot write to the project database in the folder \"" +
                                                     db.string() + "\": its lock file \"" +
                                                     (db / lock_file).string() +
-                                                    "\" cannot be opened. Make sure that the file can be created "
-                                                    "and read.")});
+                                                    "\" is a symbolic link, not a regular file, and is not "
+                                                    "opened. Have it removed, then run this step again.")});
         EXPECT_TRUE(project.kdb->list_states(KDB_PATH()).empty());
         EXPECT_TRUE(project.no_staging_left());
         EXPECT_FALSE(fs::exists(elsewhere));

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -267,6 +268,63 @@ TEST(KdbWriteLock, ALockHeldByAnotherProcessIsAnnouncedAtOnceAndBounded)
             EXPECT_EQ(state.get_last_error_file(), lock_file.string());
             EXPECT_FALSE(fs::exists(db.service().state_folder(path)));
         }
+    }
+}
+
+// Anything but a regular file at a lock's name (here a named pipe, as
+// another user may leave one in a shared project folder) refuses the take at
+// once: no wait is announced, the error names the lock file and what it is,
+// and a save refused so writes nothing. The same for every lock waited for
+// through kdb_wait_for_lock (here a report lock).
+TEST(KdbWriteLock, ALockFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    kvfixtures::TEMP_PROJECT_DB db("rev");
+    const fs::path folder = db.db_folder();
+    const KDB_PATH path = db.block_path("blk", "final");
+    struct ROW
+    {
+        const char *what;
+        const char *lock_name;
+        const char *locked;
+        std::function<bool(const fs::path &lock)> take;
+    };
+    const ROW rows[] = {
+        {"the write lock", KDB_WRITE_LOCK_FILE, "the project database",
+         [&](const fs::path &) { return KDB_WRITE_LOCK(folder.string()).is_held(); }},
+        {"a save", KDB_WRITE_LOCK_FILE, "the project database",
+         [&](const fs::path &lock) {
+             KDB_BASIC_STATE state;
+             const bool saved = filled(state, {{"a", "a"}})->save(&db.service(), path);
+             EXPECT_EQ(state.get_last_error(), KDB_ERRC::LOCKED);
+             EXPECT_EQ(state.get_last_error_file(), lock.string());
+             return saved;
+         }},
+        {"the work lock", KDB_WORK_LOCK_FILE, "the project database",
+         [&](const fs::path &) { return KDB_WORK_LOCK(folder.string()).is_held(); }},
+        {"a report lock", "rev.1_0.rpt.lock", "the revision's reports",
+         [](const fs::path &lock) {
+             THR_IP_MUTEX mutex(lock.string());
+             const bool taken = kdb_wait_for_lock(mutex, false, KDB_LOCKED_REPORTS) == KDB_LOCK_TRY::TAKEN;
+             thr_ip_mutex_unlock(&mutex);
+             return taken;
+         }},
+    };
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const fs::path lock = folder / row.lock_name;
+        fs::remove(lock);
+        ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0);
+        msg_clear_recorded();
+        EXPECT_FALSE(row.take(lock));
+        EXPECT_EQ(kvtest::posted_lines(),
+                  std::vector<std::string>{"Error (7974): Cannot write to " + std::string(row.locked) +
+                                           " in the folder \"" + folder.string() + "\": its lock file \"" +
+                                           lock.string() +
+                                           "\" is a named pipe, not a regular file, and is not opened. Have it "
+                                           "removed, then run this step again."});
+        EXPECT_FALSE(fs::exists(db.service().state_folder(path)));
+        fs::remove(lock);
     }
 }
 
