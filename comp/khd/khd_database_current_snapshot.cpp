@@ -75,8 +75,8 @@ bool KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool 
     if (is_new && !eco_mode)
     {
         khd_print_debug(MSG_D_LEVEL_2, "Looks like we're writing a new snapshot - deleting stale flat block snapshots");
-        if (!keep_stale)
-            invalidate_stale_snapshots(KDB_PATH(m_khd_design.get_flat_block_vlnv()), snapshot);
+        if (!keep_stale && !invalidate_stale_snapshots(KDB_PATH(m_khd_design.get_flat_block_vlnv()), snapshot))
+            return false;
         const KDB_PATH previous = flat.get_path();
         const KDB_PATH next = new_write_path(*m_kdb_service, m_khd_design.get_flat_block_vlnv(), snapshot);
         flat.set_path(next);
@@ -121,8 +121,8 @@ bool KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool 
             continue;
 
         const KDB_PATH previous = kdb_state.get_path();
-        if (!keep_stale)
-            invalidate_stale_snapshots(KDB_PATH(partition.get_vlnv()), snapshot);
+        if (!keep_stale && !invalidate_stale_snapshots(KDB_PATH(partition.get_vlnv()), snapshot))
+            return false;
         const KDB_PATH next = new_write_path(*m_kdb_service, partition.get_vlnv(), snapshot);
         kdb_state.set_path(next);
         if (!previous.empty())
