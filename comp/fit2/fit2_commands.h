@@ -54,7 +54,9 @@ FIT2_API void fit2_shutdown_fitter_environment();
 // ---- stage helpers
 FIT2_API bool fit2_check_design_placed(Tcl_Interp *interp, bool set_error);
 FIT2_API bool fit2_check_all_periph_atoms_placed(Tcl_Interp *interp, bool set_error);
-FIT2_API void fit2_invalidate_early_place_snapshot(FIT2_ENV *env);
+// Removes the early-place snapshot that the place stage makes stale; false
+// when the database's lock refused the removal (its error is posted).
+FIT2_API bool fit2_invalidate_early_place_snapshot(FIT2_ENV *env);
 FIT2_API bool fit2_write_intermediate_snapshot(Tcl_Interp *interp);
 FIT2_API bool fit2_run_bsyn_post_route_fixup(Tcl_Interp *interp);
 FIT2_API void fit2_delete_fib_assignments();

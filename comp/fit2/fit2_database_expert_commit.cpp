@@ -19,7 +19,7 @@
 #include "khd_state_sys.h"
 #include "khd_utils_clock_sys.h"
 #include "lockkit/lockkit.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/modelstore.h"
 #include "placeroute/fdrgn_bbic_state.h"
 #include "portmapflow/portmapflow.h"
@@ -49,11 +49,6 @@ FIT2_ENV::STAGE current_stage()
 }
 
 using AMM_DESTROY = void (*)();
-
-void post_cannot_lock_for_commit(const std::string &folder, const std::string &lock_file)
-{
-    khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOR_COMMIT(folder, lock_file));
-}
 } // namespace
 
 bool FIT2_DATABASE_EXPERT_KDB::commit(bool ok, bool, bool)
@@ -79,7 +74,7 @@ bool FIT2_DATABASE_EXPERT_KDB::commit(bool ok, bool, bool)
         mark_netlists_compiled(m_output_ss, ok);
         // The flat block's save and the partitions' clean-up under the
         // database's write lock, as every commit's saves.
-        const KDB_WRITE_LOCK write_lock(m_kdb_service->get_folder(), post_cannot_lock_for_commit);
+        const KDB_WRITE_LOCK write_lock(m_kdb_service->get_folder(), khd_post_cannot_lock_database);
         result = write_lock.is_held() && commit_flat_block_only();
     }
     else if (current_stage() == FIT2_ENV::GLOBAL_ROUTE)
@@ -99,7 +94,7 @@ bool FIT2_DATABASE_EXPERT_KDB::commit(bool ok, bool, bool)
         // The commit and the checks of what it wrote under one hold of the
         // database's write lock (the commit's own take nests): another
         // run's writes cannot come between the saves and their checks.
-        const KDB_WRITE_LOCK write_lock(m_kdb_service->get_folder(), post_cannot_lock_for_commit);
+        const KDB_WRITE_LOCK write_lock(m_kdb_service->get_folder(), khd_post_cannot_lock_database);
         if (!write_lock.is_held())
             write = false;
         const bool bbic = fdrgn_bbic_is_active();

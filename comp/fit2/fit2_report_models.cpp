@@ -10,7 +10,7 @@
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/modelstore.h"
 #include "reportstore/rdb_report_gen.h"
 #include "reportstore/reportstore.h"

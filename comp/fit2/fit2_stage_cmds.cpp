@@ -110,8 +110,13 @@ int stage_init(const STAGE_INFO &info, FIT2_COMMAND_INDEX command, Tcl_Interp *i
     switch (info.stage)
     {
     case FIT2_ENV::PLACE:
-        fit2_invalidate_early_place_snapshot(env);
-        checked = fit2_check_all_periph_atoms_placed(interp, true);
+        // A stale early-place snapshot that stays (its removal refused by
+        // the database's lock, which posted why) fails the stage.
+        checked = fit2_invalidate_early_place_snapshot(env);
+        if (!checked)
+            stcl_error_msg_impl(interp, "ERROR: Unable to remove the stale early-place snapshot.");
+        else
+            checked = fit2_check_all_periph_atoms_placed(interp, true);
         break;
     case FIT2_ENV::GLOBAL_ROUTE:
         // With global routing after early placement the design is not placed
@@ -203,14 +208,14 @@ bool fit2_check_all_periph_atoms_placed(Tcl_Interp *interp, bool set_error)
     return false;
 }
 
-void fit2_invalidate_early_place_snapshot(FIT2_ENV *)
+bool fit2_invalidate_early_place_snapshot(FIT2_ENV *)
 {
     static const bool s_cleanup = cfg_is_on("fit2_cleanup_early_place_snapshot", true);
     if (!s_cleanup || !KHD_ROOT::get().has_design(""))
-        return;
+        return true;
     KHD_DESIGN &design = KHD_ROOT::get().get_design("");
-    design.get_db_utils().invalidate_stale_snapshot(KDB_PATH(design.get_flat_block_vlnv()),
-                                                    KHD_SNAPSHOT(KHD_SNAPSHOT::EARLY_PLACED));
+    return design.get_db_utils().invalidate_stale_snapshot(KDB_PATH(design.get_flat_block_vlnv()),
+                                                           KHD_SNAPSHOT(KHD_SNAPSHOT::EARLY_PLACED));
 }
 
 bool fit2_write_intermediate_snapshot(Tcl_Interp *interp)

@@ -22,7 +22,7 @@
 #include "kcu_thread_resource_manager.h"
 #include "kcu_utility_internal.h"
 #include "lockkit/lockkit_ip.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "panelnames/panelnames.h"
 #include "partcatalog/partcatalog.h"
 #include "partnames/partnames.h"
@@ -718,10 +718,11 @@ bool kcu_report_elapsed_time(RDB_FOLDER_OBJECT *flow_folder, const KCU_FRAMEWORK
             return false;
         // Read and rewritten under its own lock: parallel tools finishing at
         // once would otherwise each miss the other's entries. A lock held by
-        // another run past the bound fails the step; the wait said why.
+        // another run past the bound, or no regular file at the lock's
+        // name, fails the step; the wait said why.
         THR_IP_MUTEX lock(path + ".lock");
         const KDB_LOCK_TRY taken = kdb_wait_for_lock(lock, false, KDB_LOCKED_REPORTS);
-        if (taken == KDB_LOCK_TRY::BUSY)
+        if (taken == KDB_LOCK_TRY::BUSY || taken == KDB_LOCK_TRY::REFUSED)
             return false;
         const bool locked = taken == KDB_LOCK_TRY::TAKEN;
         bool ok = true;
@@ -866,11 +867,11 @@ bool prep_report_folder_worker(KCU_FRAMEWORK *framework, bool keep)
     KCU_REQUIRE(facade, "facade != NULL");
     const RDB_REPORT_TYPE type{1, 0};
     THR_IP_MUTEX *lock = RDB_REPORT::get_interprocess_mutex(facade->get_revision_name(), type);
-    // Another run holding the report past the bound: the report is left as
-    // it is, and the wait said why.
+    // Another run holding the report past the bound, or no regular file at
+    // the lock's name: the report is left as it is, and the wait said why.
     const KDB_LOCK_TRY taken =
         lock != nullptr ? kdb_wait_for_lock(*lock, false, KDB_LOCKED_REPORTS) : KDB_LOCK_TRY::CANNOT_OPEN;
-    if (taken == KDB_LOCK_TRY::BUSY)
+    if (taken == KDB_LOCK_TRY::BUSY || taken == KDB_LOCK_TRY::REFUSED)
         return false;
     const bool locked = taken == KDB_LOCK_TRY::TAKEN;
     if (thr_is_interprocess_mode())

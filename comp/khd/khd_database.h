@@ -65,8 +65,13 @@ public:
     static KHD_SNAPSHOT get_latest_successful_snapshot();
     static std::set<KHD_SNAPSHOT> get_available_snapshots(bool only_successful);
     static bool is_successful_compiled_snapshot(KHD_SNAPSHOT snapshot);
-    void invalidate_stale_snapshot(const KDB_PATH &path, const KHD_SNAPSHOT &snapshot) const;
-    void invalidate_stale_snapshots(const KDB_PATH &path, const KHD_SNAPSHOT &snapshot) const;
+    // Remove the block's snapshot (or that snapshot and every later one but
+    // a kept fastforward), each with its read-only mark withdrawn. False
+    // when the database's write lock refused a removal (its error is
+    // posted): that snapshot and the later ones stay, and the caller's step
+    // fails. A switched-off invalidation keeps them all and answers true.
+    bool invalidate_stale_snapshot(const KDB_PATH &path, const KHD_SNAPSHOT &snapshot) const;
+    bool invalidate_stale_snapshots(const KDB_PATH &path, const KHD_SNAPSHOT &snapshot) const;
     bool get_snapshot_to_load(const KHD_PARTITION &partition, KHD_SNAPSHOT requested, KHD_SNAPSHOT &out) const;
     void delete_temp_models(const KHD_PARTITION &partition) const;
     HDB_MODEL_LINKER *get_model_linker();

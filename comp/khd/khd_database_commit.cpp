@@ -33,7 +33,7 @@
 #include "khd_utils_sys.h"
 #include "instancetree/instancetree.h"
 #include "kpr_interface.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/modelstore.h"
 #include "partcatalog/dev_device.h"
 #include "partloader/partloader.h"
@@ -91,11 +91,7 @@ bool KHD_DATABASE_UTILS::commit_design(bool tell_gui)
         // snapshot and iteration would otherwise leave one run's partitions
         // beside the other's flat block, both answering success. Another
         // commit (or import) waits here, then replaces this one whole.
-        const KDB_WRITE_LOCK write_lock(impl.m_kdb_service->get_folder(),
-                                        [](const std::string &folder, const std::string &lock_file) {
-                                            khd_post_and_delete(
-                                                new_EKHD_CANNOT_LOCK_DATABASE_FOR_COMMIT(folder, lock_file));
-                                        });
+        const KDB_WRITE_LOCK write_lock(impl.m_kdb_service->get_folder(), khd_post_cannot_lock_database);
         result = write_lock.is_held();
         if (result)
             result = impl.commit_partition_tree(snapshot);

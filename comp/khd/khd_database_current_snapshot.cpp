@@ -16,7 +16,7 @@
 #include "khd_utils_sys.h"
 #include "modelstore/kdb_bytes_model.h"
 #include "modelstore/kdb_copy.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -67,9 +67,7 @@ bool KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool 
     std::optional<KDB_WRITE_LOCK> write_lock;
     if (is_new && !eco_mode)
     {
-        write_lock.emplace(m_kdb_service->get_folder(), [](const std::string &folder, const std::string &lock_file) {
-            khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOR_COMMIT(folder, lock_file));
-        });
+        write_lock.emplace(m_kdb_service->get_folder(), khd_post_cannot_lock_database);
         if (!write_lock->is_held())
             return false;
     }
@@ -77,8 +75,8 @@ bool KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool 
     if (is_new && !eco_mode)
     {
         khd_print_debug(MSG_D_LEVEL_2, "Looks like we're writing a new snapshot - deleting stale flat block snapshots");
-        if (!keep_stale)
-            invalidate_stale_snapshots(KDB_PATH(m_khd_design.get_flat_block_vlnv()), snapshot);
+        if (!keep_stale && !invalidate_stale_snapshots(KDB_PATH(m_khd_design.get_flat_block_vlnv()), snapshot))
+            return false;
         const KDB_PATH previous = flat.get_path();
         const KDB_PATH next = new_write_path(*m_kdb_service, m_khd_design.get_flat_block_vlnv(), snapshot);
         flat.set_path(next);
@@ -123,8 +121,8 @@ bool KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool 
             continue;
 
         const KDB_PATH previous = kdb_state.get_path();
-        if (!keep_stale)
-            invalidate_stale_snapshots(KDB_PATH(partition.get_vlnv()), snapshot);
+        if (!keep_stale && !invalidate_stale_snapshots(KDB_PATH(partition.get_vlnv()), snapshot))
+            return false;
         const KDB_PATH next = new_write_path(*m_kdb_service, partition.get_vlnv(), snapshot);
         kdb_state.set_path(next);
         if (!previous.empty())

@@ -95,8 +95,8 @@ public:
 
     // Snapshots on disk and the current snapshot.
     static void get_latest_snapshot(KHD_SNAPSHOT &out, bool successful_only, std::set<KHD_SNAPSHOT> *all);
-    void invalidate_stale_snapshots(const KDB_PATH &path, KHD_SNAPSHOT snapshot) const;
-    void delete_snapshot(KDB_PATH path, KHD_SNAPSHOT snapshot) const;
+    bool invalidate_stale_snapshots(const KDB_PATH &path, KHD_SNAPSHOT snapshot) const;
+    bool delete_snapshot(KDB_PATH path, KHD_SNAPSHOT snapshot) const;
     bool set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco_request, bool keep_stale);
     void set_family_and_part();
 

@@ -11,7 +11,7 @@ namespace KHD_DATABASE_INTERNAL
 KHD_API void reset_src_db_model_switch_for_testing();
 
 // Points at which a run that writes blocks into the project database holds
-// the database's write lock (modelstore/kdb_work_folders.h).
+// the database's write lock (modelstore/kdb_locks.h).
 enum class WRITE_POINT
 {
     IMPORT_COPIED,           // an import's copies of one block are in; its earlier iterations are not yet dropped

@@ -14,7 +14,7 @@
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "modelstore/kdb_listing.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"
@@ -122,17 +122,17 @@ std::set<KHD_SNAPSHOT> KHD_DATABASE_UTILS::get_available_snapshots(bool only_suc
     return all;
 }
 
-void KHD_DATABASE_UTILS::invalidate_stale_snapshot(const KDB_PATH &path, const KHD_SNAPSHOT &snapshot) const
+bool KHD_DATABASE_UTILS::invalidate_stale_snapshot(const KDB_PATH &path, const KHD_SNAPSHOT &snapshot) const
 {
-    m_impl->delete_snapshot(path, snapshot);
+    return m_impl->delete_snapshot(path, snapshot);
 }
 
-void KHD_DATABASE_UTILS::invalidate_stale_snapshots(const KDB_PATH &path, const KHD_SNAPSHOT &snapshot) const
+bool KHD_DATABASE_UTILS::invalidate_stale_snapshots(const KDB_PATH &path, const KHD_SNAPSHOT &snapshot) const
 {
-    m_impl->invalidate_stale_snapshots(path, snapshot);
+    return m_impl->invalidate_stale_snapshots(path, snapshot);
 }
 
-void KHD_DATABASE_UTILS::IMPL::invalidate_stale_snapshots(const KDB_PATH &path, KHD_SNAPSHOT snapshot) const
+bool KHD_DATABASE_UTILS::IMPL::invalidate_stale_snapshots(const KDB_PATH &path, KHD_SNAPSHOT snapshot) const
 {
     GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::IMPL::invalidate_stale_snapshots", "Databases");
     if (!path.get_iteration().empty())
@@ -140,35 +140,35 @@ void KHD_DATABASE_UTILS::IMPL::invalidate_stale_snapshots(const KDB_PATH &path, 
     if (!path.get_model_name().empty())
         MSG_INTERNAL_ERROR::report("vlnv.get_model().empty()", "KHD", __FILE__, __LINE__);
     if (invalidation_disabled_for_range())
-        return;
+        return true;
     if (snapshot == KHD_SNAPSHOT::FASTFORWARD)
-    {
-        delete_snapshot(path, snapshot);
-        return;
-    }
+        return delete_snapshot(path, snapshot);
     const bool keep_fastforward = snapshot >= KHD_SNAPSHOT(KHD_SNAPSHOT::RETIMED);
     for (int s = snapshot.to_int(); s <= KHD_SNAPSHOT(KHD_SNAPSHOT::FINALIZED).to_int(); ++s)
     {
         const KHD_SNAPSHOT current(static_cast<KHD_SNAPSHOT::ENUM>(s));
         if (current == KHD_SNAPSHOT::NONE || (current == KHD_SNAPSHOT::FASTFORWARD && keep_fastforward))
             continue;
-        delete_snapshot(path, current);
+        if (!delete_snapshot(path, current))
+            return false;
     }
+    return true;
 }
 
-void KHD_DATABASE_UTILS::IMPL::delete_snapshot(KDB_PATH path, KHD_SNAPSHOT snapshot) const
+bool KHD_DATABASE_UTILS::IMPL::delete_snapshot(KDB_PATH path, KHD_SNAPSHOT snapshot) const
 {
     if (invalidation_disabled_for_one())
-        return;
+        return true;
     // The read-only mark withdrawn and the snapshot removed under one hold
     // of the database's write lock (nested in the current-snapshot step's).
-    const KDB_WRITE_LOCK write_lock(m_kdb_service->get_folder());
+    const KDB_WRITE_LOCK write_lock(m_kdb_service->get_folder(), khd_post_cannot_lock_database);
     if (!write_lock.is_held())
-        return;
+        return false;
     path.set_snapshot(snapshot.c_str());
     KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_no_longer_valid(path, snapshot);
     khd_print_debug(MSG_D_LEVEL_3, "Delete snapshot %s", path.to_string().c_str());
     m_kdb_service->delete_state(path);
+    return true;
 }
 
 void KHD_DATABASE_UTILS::IMPL::set_family_and_part()

@@ -17,6 +17,7 @@
 #include "khd_msg.h"
 #include "khd_utils_sys.h"
 #include "modelstore/kdb_listing.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/kdb_state_copy.h"
 #include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"

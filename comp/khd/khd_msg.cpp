@@ -102,6 +102,11 @@ bool khd_post_with_reason(MSG_POST *msg, const std::string &reason)
     return khd_post_and_delete(msg);
 }
 
+void khd_post_cannot_lock_database(const std::string &folder, const std::string &lock_file)
+{
+    khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOR_DESIGN(folder, lock_file));
+}
+
 bool khd_debug_wanted(MSG_D_LEVEL level)
 {
     return t_collector != nullptr || msg_debug_wanted("KHD", level);

@@ -24,6 +24,12 @@ KHD_API bool khd_post_error_and_delete(MSG_POST *msg, bool as_warning);
 // on the folder's path, named.
 KHD_API bool khd_post_with_reason(MSG_POST *msg, const std::string &reason);
 
+// Posts that the project database in the folder cannot be locked for a
+// step that writes the design's states (a commit, the current-snapshot step
+// of a load or of a fitter stage): its lock file cannot be opened. Given to
+// the database's locks as their open failure.
+KHD_API void khd_post_cannot_lock_database(const std::string &folder, const std::string &lock_file);
+
 // One debug line on the "KHD" channel.
 KHD_API int khd_print_debug(MSG_D_LEVEL level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // Whether a debug line of that level would be printed or kept anywhere (a

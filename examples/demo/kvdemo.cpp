@@ -55,7 +55,7 @@
 #include "modelstore/kdb_container.h"
 #include "modelstore/kdb_directory_model.h"
 #include "modelstore/kdb_listing.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_text.h"

@@ -2,37 +2,24 @@
 
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include "pathkit/fio_lock_file.h"
 
 namespace
 {
 std::atomic<bool> s_interprocess_mode{false};
 
-int open_with(const std::string &path, int flags)
-{
-    int fd;
-    do
-        fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-int open_lock_file(const std::string &path)
-{
-    const int fd = open_with(path, O_RDWR | O_CREAT);
-    // Another user's lock file may be readable only: a lock taken through
-    // that is the same lock.
-    return fd < 0 && errno == EACCES ? open_with(path, O_RDONLY) : fd;
-}
-
 // operation: LOCK_EX or LOCK_SH, with LOCK_NB not to wait; busy tells a
-// lock held by another from a file that does not open.
-int take(int &fd_out, const std::string &path, int operation, bool &busy)
+// lock held by another from a file that does not open, refused what lies
+// at the name when it is no regular file.
+int take(int &fd_out, const std::string &path, int operation, bool &busy, std::string &refused)
 {
     busy = false;
-    const int fd = open_lock_file(path);
+    FIO_LOCK_FILE_OPENED opened = fio_open_lock_file(path);
+    refused = std::move(opened.refused);
+    const int fd = opened.fd;
     if (fd < 0)
         return 0;
     int rc;
@@ -67,6 +54,7 @@ int thr_ip_mutex_take(THR_IP_MUTEX *mutex, int operation)
         return 0;
     const bool shared = (operation & LOCK_SH) != 0;
     mutex->m_busy = false;
+    mutex->m_refused.clear();
     if (mutex->m_fd >= 0)
     {
         if (mutex->m_shared != shared)
@@ -74,7 +62,7 @@ int thr_ip_mutex_take(THR_IP_MUTEX *mutex, int operation)
         ++mutex->m_depth;
         return 1;
     }
-    if (!take(mutex->m_fd, mutex->m_path, operation, mutex->m_busy))
+    if (!take(mutex->m_fd, mutex->m_path, operation, mutex->m_busy, mutex->m_refused))
         return 0;
     mutex->m_depth = 1;
     mutex->m_shared = shared;

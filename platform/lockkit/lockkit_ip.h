@@ -10,8 +10,11 @@ class THR_IP_MUTEX
 {
 public:
     // The lock file is made when missing; it is never removed (removing it
-    // while another process waits on it would split the lock in two). A link
-    // at its name is not followed: the lock is then not taken.
+    // while another process waits on it would split the lock in two). It is
+    // opened by the one opener of lock files (fio_open_lock_file), which
+    // never waits: anything but a regular file at its name (a link, a
+    // folder, a named pipe, a socket, a device) is refused at once, and the
+    // lock is then not taken.
     explicit THR_IP_MUTEX(std::string path);
     ~THR_IP_MUTEX();
     THR_IP_MUTEX(const THR_IP_MUTEX &) = delete;
@@ -21,6 +24,9 @@ public:
     // After a take that answered 0: whether the lock file opened and another
     // holder had the lock (rather than the file refusing to open).
     bool was_busy() const { return m_busy; }
+    // After a take that answered 0: what lies at the lock file's name when
+    // it is no regular file ("a named pipe", ...), else empty.
+    const std::string &refused_kind() const { return m_refused; }
 
 private:
     friend int thr_ip_mutex_take(THR_IP_MUTEX *mutex, int operation);
@@ -31,6 +37,7 @@ private:
     // The mode the lock is held in, while held.
     bool m_shared = false;
     bool m_busy = false;
+    std::string m_refused;
 };
 
 // Waits for the lock; non-zero when it is held afterwards, 0 when the lock

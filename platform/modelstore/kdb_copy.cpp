@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 
 namespace
 {

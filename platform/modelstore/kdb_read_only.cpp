@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "pathkit/pathkit.h"
 
 namespace fs = std::filesystem;

@@ -41,6 +41,7 @@
 #include "modelstore/kdb_container.h"
 #include "modelstore/kdb_fd_read.h"
 #include "modelstore/kdb_fd_write.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/kdb_read_only.h"
 #include "modelstore/kdb_save_hooks.h"
 #include "modelstore/kdb_state_files.h"

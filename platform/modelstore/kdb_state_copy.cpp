@@ -1,7 +1,7 @@
 // Whole-state copies inside one project database.
 #include "modelstore/kdb_state_copy.h"
 
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 
 KDB_PATH kdb_copy_state(KDB_SERVICE &service, const KDB_PATH &from, const KDB_PATH &to, bool mark_imported,
                         std::error_code &ec)

@@ -451,7 +451,7 @@ private:
 // over with the rename of the header, so a kill or a crash at any point leaves
 // the old state or the new one, whole. A load refuses a model file whose size
 // or checksum differs from the header's (CORRUPT). Every save, model write
-// and removal of a state holds the database's write lock (kdb_work_folders.h)
+// and removal of a state holds the database's write lock (kdb_locks.h)
 // for its work, so that two of one state at once take turns and a header
 // never names files another save removed; one whose lock is refused fails
 // (LOCKED, naming the lock file).

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "lockkit/lockkit_ip.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "reportstore/rdb_report_gen.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "eventhooks/eventhooks.h"
 #include "eventqueue/eventqueue.h"
 #include "lockkit/lockkit_ip.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "noticeboard/noticeboard.h"
 #include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"
@@ -321,8 +321,12 @@ bool add_revision_files(const fs::path &kpf, const fs::path &ksf, const std::str
     const KDB_LOCK_TRY taken = kdb_wait_for_lock(mutex, false, KDB_LOCKED_PROJECT_FILE);
     if (taken != KDB_LOCK_TRY::TAKEN)
     {
-        why = taken == KDB_LOCK_TRY::BUSY ? "another run holds \"" + mutex.get_path() + "\""
-                                          : "cannot lock \"" + mutex.get_path() + "\"";
+        if (taken == KDB_LOCK_TRY::BUSY)
+            why = "another run holds \"" + mutex.get_path() + "\"";
+        else if (taken == KDB_LOCK_TRY::REFUSED)
+            why = "\"" + mutex.get_path() + "\" is " + mutex.refused_kind() + ", not a regular file";
+        else
+            why = "cannot lock \"" + mutex.get_path() + "\"";
         return false;
     }
     // A link that leads nowhere holds no revisions; the write says why it

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "cmp_facade.h"
+#include "fit2_commands.h"
 #include "fit2_database_expert_fixture.h"
 #include "fit2_reports.h"
 #include "kcu_facade_util.h"
@@ -18,7 +20,7 @@
 #include "kvfacade_settable.h"
 #include "kvtest.h"
 #include "lockkit/lockkit_ip.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "netlistedits/netlistedits.h"
 #include "pathkit/pathkit.h"
 #include "reportstore/rdb_table.h"
@@ -818,14 +820,14 @@ TEST(Fit2DatabaseExpertReports, AReportWhoseModelIsNotStoredFails)
         {
             ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
         }
-        kdb_set_write_lock_wait_seconds(1);
+        kdb_set_lock_wait_seconds(1);
         if (row.fault == SAVE_FAILS)
             kdb_fail_state_save(1);
         msg_clear_recorded();
         const bool written =
             row.final_report ? f.expert().write_fitter_report() : f.expert().write_per_stage_report(S::PLAN);
         kdb_fail_state_save(0);
-        kdb_set_write_lock_wait_seconds(KDB_WRITE_LOCK_WAIT_SECONDS);
+        kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS);
         thr_ip_mutex_unlock(&other_run);
 
         EXPECT_EQ(written, row.fault == NONE);
@@ -855,3 +857,38 @@ TEST(Fit2DatabaseExpertReports, AReportWhoseModelIsNotStoredFails)
     }
 }
 } // namespace
+
+// The place stage removes the early-place snapshot it makes stale. Another
+// run holds the database's write lock and the wait is one try: the removal
+// answers false with the lock's error, so that the stage fails, and the
+// snapshot stays. Once the lock is free, it goes.
+TEST(Fit2DatabaseExpert, TheEarlyPlaceRemovalRefusedByTheWriteLockFailsTheStage)
+{
+    FIT2_EXPERT_FIXTURE f;
+    ASSERT_TRUE(f.load(S::PLAN));
+    kvfixtures::STORED_DESIGN early_placed = fit2_sample_design();
+    early_placed.snapshots = {"early_placed"};
+    ASSERT_TRUE(kvfixtures::write_stored_design(f.kdb(), early_placed));
+    KDB_PATH early(f.kdb().get_vlnv("top"));
+    early.set_snapshot("early_placed");
+    ASSERT_EQ(f.kdb().list_states(early).size(), 1u);
+    const std::string folder = f.kdb().get_folder();
+    const std::string lock_file = (std::filesystem::path(folder) / KDB_WRITE_LOCK_FILE).string();
+    THR_IP_MUTEX other_run(lock_file);
+    ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
+    kdb_set_lock_wait_seconds(0);
+    msg_clear_recorded();
+    const bool removed = fit2_invalidate_early_place_snapshot(f.env);
+    kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS);
+    thr_ip_mutex_unlock(&other_run);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(lines_with("Error"),
+              std::vector<std::string>{"Error (7972): Cannot write to the project database in the folder \"" +
+                                       folder + "\": another run has held its lock file \"" + lock_file +
+                                       "\" for more than 0 seconds. Let that run end (continue or end a stopped "
+                                       "one), then run this step again."});
+    EXPECT_EQ(f.kdb().list_states(early).size(), 1u);
+
+    EXPECT_TRUE(fit2_invalidate_early_place_snapshot(f.env));
+    EXPECT_TRUE(f.kdb().list_states(early).empty());
+}

@@ -23,7 +23,7 @@
 #include "kcu_framework_fixture.h"
 #include "kcu_reporting_sys.h"
 #include "lockkit/lockkit_ip.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "reportstore/rdb_report_kinds.h"
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -250,7 +250,8 @@ TEST(KcuReportFlow, ParallelFilesOfRevisionsStayApart)
 // A parallel file that is no regular file, is beyond the bound, or cannot be
 // rewritten fails the elapsed-time step with an error that names it; so does
 // its lock held by another run past the bound of the wait, which says at
-// once that it waits. The file stays as it was.
+// once that it waits, and a named pipe at its lock's name, refused at once.
+// The file stays as it was.
 TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
 {
     REPORT_RUN run;
@@ -268,6 +269,7 @@ TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
         TOO_LARGE,
         FULL_DISK,
         LOCK_HELD,
+        LOCK_PIPE,
     };
     struct CASE
     {
@@ -289,9 +291,13 @@ TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
               "\": another run has held its lock file \"" + lock_file +
               "\" for more than 1 seconds. Let that run end (continue or end a stopped one), then run this step "
               "again."}},
+        {LOCK_PIPE,
+         {"Error (7974): Cannot write to the revision's reports in the folder \"" + folder + "\": its lock file \"" +
+          lock_file + "\" is a named pipe, not a regular file, and is not opened. Have it removed, then run this "
+          "step again."}},
     };
     thr_set_interprocess_mode(true);
-    kdb_set_write_lock_wait_seconds(1);
+    kdb_set_lock_wait_seconds(1);
     for (const CASE &c : cases)
     {
         SCOPED_TRACE(c.posted.back());
@@ -305,8 +311,13 @@ TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
             std::filesystem::create_directory(file);
         if (c.kind == TOO_LARGE)
             before = std::string(KCU_PARALLEL_FILE_LIMIT + 1, '\n');
-        if (c.kind == FULL_DISK || c.kind == LOCK_HELD)
+        if (c.kind == FULL_DISK || c.kind == LOCK_HELD || c.kind == LOCK_PIPE)
             before = unfinished;
+        std::filesystem::remove(lock_file);
+        if (c.kind == LOCK_PIPE)
+        {
+            ASSERT_EQ(mkfifo(lock_file.c_str(), 0666), 0);
+        }
         if (!before.empty())
             kvtest::write_file(file, before);
         // Another open of the lock file holds it, as another process would.
@@ -334,7 +345,7 @@ TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
         }
     }
     std::filesystem::remove_all(file);
-    kdb_set_write_lock_wait_seconds(KDB_WRITE_LOCK_WAIT_SECONDS);
+    kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS);
     thr_set_interprocess_mode(false);
 }
 

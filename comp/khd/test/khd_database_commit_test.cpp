@@ -21,7 +21,7 @@
 #include "instancetree/instancetree.h"
 #include "kpr_interface.h"
 #include "ioplacement/ioplacement.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
 #include "portmapsetup/portmapsetup.h"
@@ -158,9 +158,10 @@ TEST(KhdDatabaseCommit, ACommitWithoutTheWriteLockIsRefused)
     EXPECT_EQ(kdb_get_state_save_count(), saves);
     EXPECT_EQ(kvtest::posted_lines(),
               std::vector<std::string>{
-                  "Error (21913): Cannot commit the design to the project database in the folder \"" + db.string() +
+                  "Error (7974): Cannot write to the project database in the folder \"" + db.string() +
                   "\": its lock file \"" + (db / KDB_WRITE_LOCK_FILE).string() +
-                  "\" cannot be opened. Make sure that the file can be created and read."});
+                  "\" is a symbolic link, not a regular file, and is not opened. Have it removed, then run this "
+                  "step again."});
     EXPECT_FALSE(std::filesystem::exists(elsewhere));
 }
 
@@ -302,7 +303,7 @@ TEST(KhdDatabaseCommit, ACurrentSnapshotStepWaitsForAnotherRunsCommit)
     ASSERT_TRUE(first.paused());
     msg_clear_recorded();
     EXPECT_TRUE(f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false));
-    EXPECT_TRUE(msg_was_posted(IKDB_WAITING_FOR_WRITE_LOCK));
+    EXPECT_TRUE(msg_was_posted(IKDB_WAITING_FOR_LOCK));
     EXPECT_TRUE(f.db().commit_design(false));
     EXPECT_TRUE(first.succeeded());
 

@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,7 +14,10 @@
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
+#include "kvtest.h"
+#include "lockkit/lockkit_ip.h"
 #include "modelstore/kdb_listing.h"
+#include "modelstore/kdb_locks.h"
 #include "stagecheck/stagecheck.h"
 
 namespace
@@ -110,6 +115,63 @@ TEST(KhdDatabaseSnapshots, InvalidationDeletesFromTheStartPointAsTheRuleSays)
     EXPECT_TRUE(path.get_snapshot().empty());
     EXPECT_INTERNAL_ERROR(f.db().invalidate_stale_snapshots(f.state_path("top", "placed"), KHD_SNAPSHOT::PLACED),
                           "vlnv.get_iteration_str().empty()");
+}
+
+// Another run holds the database's write lock, and the wait is one try: a
+// removal is refused with the lock's error and answers false; every
+// snapshot stays, and none is told to be no longer valid. Once the lock is
+// free, the same removal goes.
+TEST(KhdDatabaseSnapshots, ARemovalTheWriteLockRefusesAnswersFalseAndKeepsTheSnapshots)
+{
+    struct ROW
+    {
+        const char *what;
+        std::function<bool(KHD_STORED_DESIGN_FIXTURE &)> remove;
+        std::set<std::string> kept_once_free;
+    };
+    const ROW rows[] = {
+        {"from a snapshot on",
+         [](KHD_STORED_DESIGN_FIXTURE &f) {
+             return f.db().invalidate_stale_snapshots(f.kdb().get_path("top"), KHD_SNAPSHOT::PLACED);
+         },
+         {"synthesized"}},
+        {"one snapshot",
+         [](KHD_STORED_DESIGN_FIXTURE &f) {
+             return f.db().invalidate_stale_snapshot(f.kdb().get_path("top"), KHD_SNAPSHOT::ROUTED);
+         },
+         {"synthesized", "placed"}},
+    };
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        kvfixtures::STORED_DESIGN layout;
+        layout.snapshots = {"synthesized", "placed", "routed"};
+        KHD_STORED_DESIGN_FIXTURE f(layout);
+        const std::string folder = f.kdb().get_folder();
+        const std::string lock_file = (std::filesystem::path(folder) / KDB_WRITE_LOCK_FILE).string();
+        THR_IP_MUTEX other_run(lock_file);
+        ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
+        kdb_set_lock_wait_seconds(0);
+        msg_clear_recorded();
+        msg_set_ipc_mode(true);
+        testing::internal::CaptureStdout();
+        const bool removed = row.remove(f);
+        const std::string out = testing::internal::GetCapturedStdout();
+        msg_set_ipc_mode(false);
+        kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS);
+        thr_ip_mutex_unlock(&other_run);
+        EXPECT_FALSE(removed);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(stored_snapshots(f.kdb(), "top"), (std::set<std::string>{"synthesized", "placed", "routed"}));
+        EXPECT_EQ(kvtest::posted_error_lines(),
+                  std::vector<std::string>{"Error (7972): Cannot write to the project database in the folder \"" +
+                                           folder + "\": another run has held its lock file \"" + lock_file +
+                                           "\" for more than 0 seconds. Let that run end (continue or end a "
+                                           "stopped one), then run this step again."});
+
+        EXPECT_TRUE(row.remove(f));
+        EXPECT_EQ(stored_snapshots(f.kdb(), "top"), row.kept_once_free);
+    }
 }
 
 TEST(KhdDatabaseSnapshots, SwitchOffKeepsEverySnapshotAndPrintsNoNotice)

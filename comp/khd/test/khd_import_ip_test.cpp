@@ -21,6 +21,7 @@
 #include "kvtest.h"
 #include "modelstore/kdb_container.h"
 #include "modelstore/kdb_listing.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/kdb_read_only.h"
 #include "modelstore/kdb_restore.h"
 #include "modelstore/kdb_save_hooks.h"
@@ -594,12 +595,12 @@ TEST(KhdImportIp, AnImportWithoutTheWorkLockOrTheWriteLockIsRefused)
         EXPECT_FALSE(
             KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false));
         EXPECT_EQ(kvtest::posted_lines(),
-                  std::vector<std::string>{line(MSG_POST_TYPE_ERROR, 21912,
-                                                "Cannot import into the project database in the folder \"" +
+                  std::vector<std::string>{line(MSG_POST_TYPE_ERROR, 7974,
+                                                "Cannot write to the project database in the folder \"" +
                                                     db.string() + "\": its lock file \"" +
                                                     (db / lock_file).string() +
-                                                    "\" cannot be opened. Make sure that the file can be created "
-                                                    "and read.")});
+                                                    "\" is a symbolic link, not a regular file, and is not "
+                                                    "opened. Have it removed, then run this step again.")});
         EXPECT_TRUE(project.kdb->list_states(KDB_PATH()).empty());
         EXPECT_TRUE(project.no_staging_left());
         EXPECT_FALSE(fs::exists(elsewhere));
@@ -634,7 +635,7 @@ TEST(KhdImportIp, TwoImportsOfOneBlockAtOnceTakeTurns)
     // The second import said at once that it waits.
     const fs::path db = project.kdb->get_folder();
     EXPECT_EQ(kvtest::posted_lines(),
-              std::vector<std::string>{line(MSG_POST_TYPE_INFO, IKDB_WAITING_FOR_WRITE_LOCK,
+              std::vector<std::string>{line(MSG_POST_TYPE_INFO, IKDB_WAITING_FOR_LOCK,
                                             "Another run is writing to the project database in the folder \"" +
                                                 db.string() + "\": this run waits up to 600 seconds for its lock "
                                                 "file \"" + (db / KDB_WRITE_LOCK_FILE).string() + "\".")});

@@ -1,15 +1,26 @@
-// The inter-process lock: another process waits while it is held, and the
-// lock goes with a holder that ends without unlocking.
+// The inter-process lock: another process waits while it is held, the lock
+// goes with a holder that ends without unlocking, and a take never waits on
+// what lies at the lock file's name.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "kvtest.h"
 #include "lockkit/lockkit_ip.h"
+
+namespace fs = std::filesystem;
 
 TEST(LockkitIp, OtherProcessWaitsAndLockDiesWithHolder)
 {
@@ -58,16 +69,119 @@ TEST(LockkitIp, OtherProcessWaitsAndLockDiesWithHolder)
     EXPECT_FALSE(nowhere.was_busy());
 }
 
-TEST(LockkitIp, ALinkAtTheLockFileIsNotFollowed)
+namespace
 {
-    kvtest::TEMP_DIR dir;
-    const std::filesystem::path target = dir.path() / "outside.txt";
-    std::filesystem::create_symlink(target, dir.path() / "r.lock");
-    THR_IP_MUTEX mutex((dir.path() / "r.lock").string());
-    EXPECT_EQ(thr_ip_mutex_lock(&mutex), 0);
-    EXPECT_EQ(thr_ip_mutex_try_lock(&mutex), 0);
-    EXPECT_FALSE(mutex.was_busy());
-    EXPECT_FALSE(std::filesystem::exists(target));
+// The user the watched take runs as where a row needs a name another user
+// owns, and that owner.
+constexpr uid_t k_lock_name_owner = 4242;
+constexpr uid_t k_lock_taker = 4243;
+
+// Takes the lock at path in a child process, as k_lock_taker when as_other,
+// and answers "<taken> <busy> <refused kind>"; "blocked" when the take had
+// not answered when the watchdog ended the child (a minute: a take that
+// does not wait answers at once).
+std::string watched_lock_take(const std::string &path, bool as_other)
+{
+    int answer[2];
+    if (pipe(answer) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        ::close(answer[0]);
+        ::alarm(60);
+        if (as_other && (setgid(k_lock_taker) != 0 || setuid(k_lock_taker) != 0))
+            _exit(2);
+        THR_IP_MUTEX mutex(path);
+        const int taken = thr_ip_mutex_lock(&mutex);
+        const std::string out = std::to_string(taken != 0) + " " + std::to_string(mutex.was_busy()) + " " +
+                                mutex.refused_kind();
+        (void)!write(answer[1], out.data(), out.size());
+        _exit(0);
+    }
+    ::close(answer[1]);
+    std::string out;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(answer[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<size_t>(n));
+    ::close(answer[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return "blocked";
+    return out;
+}
+
+void make_fifo_at(const fs::path &path, mode_t mode)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), mode), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+void make_socket_at(const fs::path &path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ::close(fd);
+}
+} // namespace
+
+// Whatever lies at a lock file's name, a take answers at once: anything but
+// a regular file is refused, named by its kind, and nothing is made
+// through a link; a regular file (another user's one this user may only
+// read, too) is locked. In a shared project folder (mode 1777), as another
+// user could have made them.
+TEST(LockkitIp, WhatLiesAtALockFilesNameIsTakenOrRefusedAtOnce)
+{
+    kvtest::SHARED_PROJECT shared;
+    struct ROW
+    {
+        const char *what;
+        std::function<void(const fs::path &)> make;
+        // The name is another user's, the take runs as a third (takes root).
+        bool other_users;
+        // The answer of the take.
+        const char *answer;
+    };
+    const fs::path target = shared.elsewhere / "target";
+    const ROW rows[] = {
+        {"another user's pipe, mode 0644", [](const fs::path &p) { make_fifo_at(p, 0644); }, true, "0 0 a named pipe"},
+        {"a pipe, mode 0666", [](const fs::path &p) { make_fifo_at(p, 0666); }, false, "0 0 a named pipe"},
+        {"a socket", make_socket_at, false, "0 0 a socket"},
+        {"a folder", [](const fs::path &p) { fs::create_directory(p); }, false, "0 0 a folder"},
+        {"a link", [&](const fs::path &p) { fs::create_symlink(target, p); }, false, "0 0 a symbolic link"},
+        {"nothing: a lock file is made", [](const fs::path &) {}, false, "1 0 "},
+        {"another user's regular file, mode 0644", [](const fs::path &p) { kvtest::write_file(p, ""); }, true,
+         "1 0 "},
+    };
+    std::vector<std::string> skipped;
+    int n = 0;
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        if (row.other_users && geteuid() != 0)
+        {
+            skipped.push_back(row.what);
+            continue;
+        }
+        const fs::path lock = shared.project / ("r" + std::to_string(n++) + ".lock");
+        row.make(lock);
+        if (row.other_users)
+        {
+            ASSERT_EQ(lchown(lock.c_str(), k_lock_name_owner, k_lock_name_owner), 0);
+            ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+        }
+        EXPECT_EQ(watched_lock_take(lock.string(), row.other_users), row.answer);
+        EXPECT_FALSE(fs::exists(target));
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "needs root to make another user's file: " << testing::PrintToString(skipped);
 }
 
 TEST(LockkitIp, SharedHoldersShareAndKeepAnExclusiveTakerOut)

@@ -10,6 +10,7 @@
 #include "kvtest.h"
 #include "lockkit/lockkit_ip.h"
 #include "modelstore/kdb_listing.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@
 #include "kvfixtures.h"
 #include "kvtest.h"
 #include "lockkit/lockkit_ip.h"
+#include "modelstore/kdb_locks.h"
 #include "modelstore/kdb_save_hooks.h"
-#include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 
@@ -36,8 +37,8 @@ namespace
 class WAIT_SECONDS
 {
 public:
-    explicit WAIT_SECONDS(int seconds) { kdb_set_write_lock_wait_seconds(seconds); }
-    ~WAIT_SECONDS() { kdb_set_write_lock_wait_seconds(KDB_WRITE_LOCK_WAIT_SECONDS); }
+    explicit WAIT_SECONDS(int seconds) { kdb_set_lock_wait_seconds(seconds); }
+    ~WAIT_SECONDS() { kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS); }
     WAIT_SECONDS(const WAIT_SECONDS &) = delete;
     WAIT_SECONDS &operator=(const WAIT_SECONDS &) = delete;
 };
@@ -203,10 +204,10 @@ TEST(KdbWriteLock, ALockHeldByAnotherProcessIsAnnouncedAtOnceAndBounded)
         bool held;
     };
     const ROW rows[] = {
-        {"let go while the take waits", WRITE_LOCK, KDB_WRITE_LOCK_WAIT_SECONDS, true, true},
+        {"let go while the take waits", WRITE_LOCK, KDB_LOCK_WAIT_SECONDS, true, true},
         {"held past the bound", WRITE_LOCK, 1, false, false},
         {"held past the bound of a save", SAVE, 1, false, false},
-        {"the work lock, let go while the take waits", WORK_LOCK, KDB_WRITE_LOCK_WAIT_SECONDS, true, true},
+        {"the work lock, let go while the take waits", WORK_LOCK, KDB_LOCK_WAIT_SECONDS, true, true},
         {"the work lock, held past the bound", WORK_LOCK, 1, false, false},
     };
     for (const ROW &row : rows)
@@ -244,9 +245,9 @@ TEST(KdbWriteLock, ALockHeldByAnotherProcessIsAnnouncedAtOnceAndBounded)
         if (row.released_once_announced)
         {
             // The message comes while the other process still holds the lock.
-            for (int i = 0; i < 6000 && !msg_was_posted(IKDB_WAITING_FOR_WRITE_LOCK); ++i)
+            for (int i = 0; i < 6000 && !msg_was_posted(IKDB_WAITING_FOR_LOCK); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_TRUE(msg_was_posted(IKDB_WAITING_FOR_WRITE_LOCK));
+            EXPECT_TRUE(msg_was_posted(IKDB_WAITING_FOR_LOCK));
             kvtest::write_file(release, "");
             taker.join();
         }
@@ -267,6 +268,63 @@ TEST(KdbWriteLock, ALockHeldByAnotherProcessIsAnnouncedAtOnceAndBounded)
             EXPECT_EQ(state.get_last_error_file(), lock_file.string());
             EXPECT_FALSE(fs::exists(db.service().state_folder(path)));
         }
+    }
+}
+
+// Anything but a regular file at a lock's name (here a named pipe, as
+// another user may leave one in a shared project folder) refuses the take at
+// once: no wait is announced, the error names the lock file and what it is,
+// and a save refused so writes nothing. The same for every lock waited for
+// through kdb_wait_for_lock (here a report lock).
+TEST(KdbWriteLock, ALockFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    kvfixtures::TEMP_PROJECT_DB db("rev");
+    const fs::path folder = db.db_folder();
+    const KDB_PATH path = db.block_path("blk", "final");
+    struct ROW
+    {
+        const char *what;
+        const char *lock_name;
+        const char *locked;
+        std::function<bool(const fs::path &lock)> take;
+    };
+    const ROW rows[] = {
+        {"the write lock", KDB_WRITE_LOCK_FILE, "the project database",
+         [&](const fs::path &) { return KDB_WRITE_LOCK(folder.string()).is_held(); }},
+        {"a save", KDB_WRITE_LOCK_FILE, "the project database",
+         [&](const fs::path &lock) {
+             KDB_BASIC_STATE state;
+             const bool saved = filled(state, {{"a", "a"}})->save(&db.service(), path);
+             EXPECT_EQ(state.get_last_error(), KDB_ERRC::LOCKED);
+             EXPECT_EQ(state.get_last_error_file(), lock.string());
+             return saved;
+         }},
+        {"the work lock", KDB_WORK_LOCK_FILE, "the project database",
+         [&](const fs::path &) { return KDB_WORK_LOCK(folder.string()).is_held(); }},
+        {"a report lock", "rev.1_0.rpt.lock", "the revision's reports",
+         [](const fs::path &lock) {
+             THR_IP_MUTEX mutex(lock.string());
+             const bool taken = kdb_wait_for_lock(mutex, false, KDB_LOCKED_REPORTS) == KDB_LOCK_TRY::TAKEN;
+             thr_ip_mutex_unlock(&mutex);
+             return taken;
+         }},
+    };
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const fs::path lock = folder / row.lock_name;
+        fs::remove(lock);
+        ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0);
+        msg_clear_recorded();
+        EXPECT_FALSE(row.take(lock));
+        EXPECT_EQ(kvtest::posted_lines(),
+                  std::vector<std::string>{"Error (7974): Cannot write to " + std::string(row.locked) +
+                                           " in the folder \"" + folder.string() + "\": its lock file \"" +
+                                           lock.string() +
+                                           "\" is a named pipe, not a regular file, and is not opened. Have it "
+                                           "removed, then run this step again."});
+        EXPECT_FALSE(fs::exists(db.service().state_folder(path)));
+        fs::remove(lock);
     }
 }
 
@@ -330,7 +388,7 @@ TEST(KdbWriteLock, AWriteBesideAPausedSaveOfTheSameStateLeavesItWhole)
         EXPECT_TRUE(row.beside(service, path));
         EXPECT_TRUE(first.succeeded());
         // The second run had to wait, and said so.
-        EXPECT_TRUE(msg_was_posted(IKDB_WAITING_FOR_WRITE_LOCK));
+        EXPECT_TRUE(msg_was_posted(IKDB_WAITING_FOR_LOCK));
         EXPECT_EQ(missing_model_files(service, path), std::vector<std::string>{});
         EXPECT_EQ(stored(db.db_folder(), path), row.after);
     }

@@ -11,7 +11,7 @@
 
 #include "kvtest.h"
 #include "lockkit/lockkit_ip.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "noticeboard/noticeboard.h"
 #include "reportstore/rdb_links.h"
 
@@ -141,11 +141,11 @@ TEST(RdbLinks, ConcurrentAccessHeldPastTheBoundIsRefused)
     // Another open of the lock file holds it, as another process would.
     THR_IP_MUTEX other_run(lock_file.string());
     ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
-    kdb_set_write_lock_wait_seconds(1);
+    kdb_set_lock_wait_seconds(1);
     msg_clear_recorded();
     RDB_CONCURRENT_ACCESS access;
     EXPECT_FALSE(access.lock(rev, flow));
-    kdb_set_write_lock_wait_seconds(KDB_WRITE_LOCK_WAIT_SECONDS);
+    kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS);
     EXPECT_FALSE(access.is_locked());
     EXPECT_EQ(kvtest::posted_lines(),
               (std::vector<std::string>{

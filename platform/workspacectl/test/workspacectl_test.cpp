@@ -23,7 +23,7 @@
 #include "kvproject.h"
 #include "kvtest.h"
 #include "lockkit/lockkit_ip.h"
-#include "modelstore/kdb_work_folders.h"
+#include "modelstore/kdb_locks.h"
 #include "scriptbind/scriptbind.h"
 #include "settingsbook/settingsbook.h"
 #include "workspacectl/workspacectl.h"
@@ -349,10 +349,10 @@ TEST_F(WorkspacectlTest, CreateWaitsForTheProjectFileLockWithinABound)
     // Another open of the lock file holds it, as another process would.
     THR_IP_MUTEX other_run(lock_file);
     ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
-    kdb_set_write_lock_wait_seconds(1);
+    kdb_set_lock_wait_seconds(1);
     msg_clear_recorded();
     EXPECT_EQ(PJC_PROJECT::create(d + "/chip", "alt"), PJC_ERROR_CANNOT_CREATE);
-    kdb_set_write_lock_wait_seconds(KDB_WRITE_LOCK_WAIT_SECONDS);
+    kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS);
     thr_ip_mutex_unlock(&other_run);
     EXPECT_EQ(kvtest::posted_lines(),
               (std::vector<std::string>{
@@ -364,6 +364,31 @@ TEST_F(WorkspacectlTest, CreateWaitsForTheProjectFileLockWithinABound)
                       "step again.",
                   "Error (7953): Can't create project \"chip\" in folder \"" + d + "\": another run holds \"" +
                       lock_file + "\"."}));
+    EXPECT_EQ(kvtest::read_file(dir.path() / "chip.kpf"), "PROJECT_REVISION = \"chip\"\n");
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), (std::vector<std::string>{"chip.kpf", "chip.kpf.lock", "chip.ksf"}));
+}
+
+// A named pipe at the project file lock's name (another user may leave one
+// in a shared project folder): adding a revision is refused at once, naming
+// the lock file and what it is, and waits for nothing; the files stay.
+TEST_F(WorkspacectlTest, CreateRefusesAPipeAtTheProjectFileLockAtOnce)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string d = dir.str();
+    ASSERT_EQ(PJC_PROJECT::create(d + "/chip"), PJC_OK);
+    const std::string lock_file = d + "/chip.kpf.lock";
+    std::filesystem::remove(lock_file);
+    ASSERT_EQ(::mkfifo(lock_file.c_str(), 0666), 0);
+    msg_clear_recorded();
+    EXPECT_EQ(PJC_PROJECT::create(d + "/chip", "alt"), PJC_ERROR_CANNOT_CREATE);
+    EXPECT_EQ(kvtest::posted_lines(),
+              (std::vector<std::string>{
+                  "Error (7974): Cannot write to the project file in the folder \"" + d + "\": its lock file \"" +
+                      lock_file +
+                      "\" is a named pipe, not a regular file, and is not opened. Have it removed, then run this "
+                      "step again.",
+                  "Error (7953): Can't create project \"chip\" in folder \"" + d + "\": \"" + lock_file +
+                      "\" is a named pipe, not a regular file."}));
     EXPECT_EQ(kvtest::read_file(dir.path() / "chip.kpf"), "PROJECT_REVISION = \"chip\"\n");
     EXPECT_EQ(kvtest::folder_entries(dir.path()), (std::vector<std::string>{"chip.kpf", "chip.kpf.lock", "chip.ksf"}));
 }
