@@ -472,26 +472,6 @@ struct KHD_IMPORT_RUN
 };
 
 bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH &target,
-                     const std::string &root_block_name, const std::string &block_path_name);
-} // namespace
-
-std::optional<KDB_PATH> khd_import_snapshot(KDB_SERVICE &kdb, const KDB_PATH &source_path,
-                                            const KDB_PATH &target_path, bool keep)
-{
-    KHD_IMPORT_CHANGES changes(kdb);
-    const std::optional<KDB_PATH> last = changes.copy_block(source_path, target_path);
-    if (!last || !changes.replace_earlier_states(keep))
-    {
-        changes.undo();
-        return std::nullopt;
-    }
-    changes.finish();
-    return last;
-}
-
-namespace
-{
-bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH &target,
                      const std::string &root_block_name, const std::string &block_path_name)
 {
     khd_print_debug(MSG_D_LEVEL_2, "KHD::IMPORT_IP: tries to import block from %s", source.to_string().c_str());
