@@ -1,8 +1,13 @@
 #include "kvfixtures.h"
 
+#include <cstdlib>
 #include <sstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "instancetree/instancetree.h"
+#include "modelstore/kdb_save_hooks.h"
 
 namespace kvfixtures
 {
@@ -222,5 +227,21 @@ bool save_blob_state(KDB_SERVICE &service, const KDB_PATH &path, const BLOB_STAT
     const bool saved = state.save(&service, path);
     EXPECT_TRUE(saved) << path.to_string();
     return saved;
+}
+
+bool run_killed_at_step(long n, const std::function<void()> &run)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+    {
+        ::alarm(60);
+        kdb_set_save_kill_after_steps(n);
+        run();
+        std::_Exit(1);
+    }
+    int status = -1;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 } // namespace kvfixtures

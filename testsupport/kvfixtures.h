@@ -2,6 +2,7 @@
 // Fixture builders shared by the libraries' tests: an instance tree with
 // partition name spaces and options, and a temporary project database.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -77,4 +78,11 @@ struct BLOB_STATE
 // Saves at the path a state holding that one model; answers whether it was
 // saved, failing the test (naming the path) when not.
 bool save_blob_state(KDB_SERVICE &service, const KDB_PATH &path, const BLOB_STATE &blob = {});
+
+// Runs run in a forked child that ends at once, as a kill would, just before
+// the nth file-system step of its saves, restores and moves of stored states
+// (kdb_set_save_kill_after_steps). True when it ended there; false when run
+// came to its end first, or the child failed otherwise. Fork only with no
+// worker threads running.
+bool run_killed_at_step(long n, const std::function<void()> &run);
 } // namespace kvfixtures

@@ -113,6 +113,20 @@ std::vector<std::string> folder_entries(const std::filesystem::path &folder)
     return names;
 }
 
+std::map<std::string, std::string> folder_listing(const std::filesystem::path &folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(folder))
+    {
+        const std::string name = std::filesystem::relative(e.path(), folder).generic_string();
+        if (e.is_directory() && !e.is_symlink())
+            out[name + "/"] = "";
+        else
+            out[name] = read_file(e.path());
+    }
+    return out;
+}
+
 namespace
 {
 // The process's "rchar" count; a test failure when the system keeps none.

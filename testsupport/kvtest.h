@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,10 @@ private:
 
 // The names in a folder (not below it), sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path &folder);
+// Every folder (its name ending in "/") and file below the folder, by its
+// path relative to it, each file with its bytes: the whole content, to
+// compare before and after a step.
+std::map<std::string, std::string> folder_listing(const std::filesystem::path &folder);
 
 // Counts the bytes this process reads through the system's read calls while
 // the object lives (the kernel's own count, "rchar" of /proc/self/io, taken

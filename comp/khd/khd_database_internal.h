@@ -15,6 +15,7 @@ KHD_API void reset_src_db_model_switch_for_testing();
 enum class WRITE_POINT
 {
     IMPORT_COPIED,           // an import's copies of one block are in; its earlier iterations are not yet dropped
+    IMPORT_REPLACING,        // every block of an import is copied in; its earlier states are still in place
     COMMIT_PARTITIONS_SAVED, // a commit saved its partitions; the flat block is still to be saved
 };
 // Test seam (khd_database_commit.cpp): runs the hook at each point; an empty

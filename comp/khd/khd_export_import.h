@@ -89,18 +89,6 @@ public:
 // major releases back, or any with the "khd_force_bak_import" switch on.
 KHD_API bool is_version_index_compatible(const std::string &version, int version_index);
 
-// Copies the snapshots of the source block to the target block as a new
-// compile replaces them: a new iteration beside each stored one, and once
-// every copy is in, the earlier iterations (without keep, also the
-// snapshots the source lacks) go, each after the no-longer-valid notice
-// that withdraws its read-only mark. The target path at the last snapshot
-// copied; none, with the reason posted, when there was nothing to copy or a
-// step failed, and then the target block is as it was: the copies are gone
-// and every earlier state is back with its mark. The caller holds the
-// database's work lock and write lock.
-KHD_API std::optional<KDB_PATH> khd_import_snapshot(KDB_SERVICE &kdb, const KDB_PATH &source_path,
-                                                    const KDB_PATH &target_path, bool keep);
-
 // A new staging folder inside the folder: ".tmp.", the stem, "." and a part
 // that makes the name unique, made with mkdtemp (so no folder of another
 // export or import, nor anything an earlier run left, is reused or

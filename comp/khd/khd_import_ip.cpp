@@ -19,6 +19,7 @@
 #include "modelstore/kdb_listing.h"
 #include "modelstore/kdb_locks.h"
 #include "modelstore/kdb_state_copy.h"
+#include "modelstore/kdb_state_moves.h"
 #include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
@@ -208,11 +209,13 @@ std::string first_missing_folder(const KDB_SERVICE &kdb, const KDB_PATH &snapsho
     return std::string();
 }
 
-// What one import changed in the project database, so that a failure at any
-// step puts every block back as it was: the copies it wrote (each with the
-// first folder its save made), and the earlier states it moved aside into a
-// work folder of its own in the parking folder (which the clean-up of a
-// killed import removes). Undone when it goes unfinished, also when an
+// What one import changes in the project database, so that a failure at any
+// step puts every block back as it was: the copies it writes (each with the
+// first folder its save makes), and the earlier states it moves aside into a
+// work folder of its own in the parking folder. The work folder's journal
+// (modelstore/kdb_state_moves.h) records each change before it is made, so
+// that a kill at any step is put back, or completed once the import stood,
+// by the next open or import. Undone when it goes unfinished, also when an
 // exception ends the import. Used under the work lock and the write lock.
 class KHD_IMPORT_CHANGES
 {
@@ -236,33 +239,78 @@ public:
     bool replace_earlier_states(bool keep);
     // Puts back what was moved aside and removes the copies.
     void undo();
-    // Removes what was moved aside: the import stands.
-    void finish();
+    // Records that the import stands and removes what was moved aside;
+    // false (the reason posted, every block put back) when it cannot be
+    // recorded.
+    bool finish();
 
 private:
-    struct COPY
-    {
-        KDB_PATH path;
-        std::string made; // the first folder its save made; empty: none
-    };
     struct SET_ASIDE
     {
         KDB_PATH path;
         KHD_SNAPSHOT snapshot;
         bool marked = false; // read-only before the import
         std::string folder;  // the state's folder in the database
-        std::string aside;   // where it went; empty while it is in place
     };
+    bool start_journal();
+    bool note_copy(const KDB_PATH &target, const std::string &made, std::string &folder);
     bool is_copy(const KDB_PATH &path) const;
     bool set_aside(const KDB_PATH &stored, KHD_SNAPSHOT snapshot);
+    void post_journal_failure() const;
 
     KDB_SERVICE &m_kdb;
     std::vector<KDB_PATH> m_blocks; // the target blocks, in copy order
-    std::vector<COPY> m_copies;
+    std::vector<KDB_PATH> m_copies;
     std::vector<SET_ASIDE> m_set_aside;
-    std::string m_aside_folder;
+    std::unique_ptr<KDB_STATE_MOVES> m_journal;
     bool m_finished = false;
 };
+
+// The import's work folder and its journal, made before the first change.
+bool KHD_IMPORT_CHANGES::start_journal()
+{
+    if (m_journal)
+        return true;
+    const fs::path parking = fs::path(m_kdb.get_folder()) / KDB_PARKING_FOLDER;
+    if (!make_parking_folder(parking))
+        return false;
+    const std::optional<std::string> made = khd_make_staging_folder(parking.string(), "replaced");
+    if (!made)
+        return false;
+    m_journal = std::make_unique<KDB_STATE_MOVES>(m_kdb.get_folder(), *made);
+    return true;
+}
+
+void KHD_IMPORT_CHANGES::post_journal_failure() const
+{
+    switch (m_journal->failed_step())
+    {
+    case KDB_STATE_MOVES::STEP::MOVE:
+        khd_post_and_delete(new_EKHD_FAILED_TO_MOVE_DIRECTORY(m_journal->failed_path(), m_journal->failed_to()));
+        break;
+    case KDB_STATE_MOVES::STEP::REMOVE:
+        khd_post_and_delete(new_EKHD_FAILED_TO_REMOVE_DIRECTORY(m_journal->failed_path()));
+        break;
+    case KDB_STATE_MOVES::STEP::WRITE:
+        khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(m_journal->failed_path(), m_journal->reason()));
+        break;
+    }
+}
+
+// Records the copy of the target about to be saved (at the next iteration:
+// the import holds the write lock, so no other save takes it); its folder.
+bool KHD_IMPORT_CHANGES::note_copy(const KDB_PATH &target, const std::string &made, std::string &folder)
+{
+    if (!start_journal())
+        return false;
+    KDB_PATH next = m_kdb.complete_path(target, 3);
+    next.set_iteration(m_kdb.get_next_iteration(next));
+    folder = m_kdb.state_folder(next);
+    if (m_journal->note_copy(folder, made))
+        return true;
+    post_journal_failure();
+    return false;
+}
 
 std::optional<KDB_PATH> KHD_IMPORT_CHANGES::copy_block(const KDB_PATH &source_path, const KDB_PATH &target_path)
 {
@@ -282,18 +330,19 @@ std::optional<KDB_PATH> KHD_IMPORT_CHANGES::copy_block(const KDB_PATH &source_pa
         khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP Importing snapshot (%s) from:", name);
         khd_print_debug(MSG_D_LEVEL_2, "  %s  to", from.to_string().c_str());
         khd_print_debug(MSG_D_LEVEL_2, "  %s", target.to_string().c_str());
-        const std::string made = first_missing_folder(m_kdb, target);
+        std::string folder;
+        if (!note_copy(target, first_missing_folder(m_kdb, target), folder))
+            return std::nullopt;
         std::error_code ec;
         const KDB_PATH copy = kdb_copy_state(m_kdb, from, target, true, ec);
         if (copy.empty())
         {
             khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP copy failed: %s", ec.message().c_str());
-            KDB_PATH next = m_kdb.complete_path(target, 3);
-            next.set_iteration(m_kdb.get_next_iteration(next));
-            khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(m_kdb.state_folder(next), ec.message()));
+            khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(folder, ec.message()));
             return std::nullopt;
         }
-        m_copies.push_back({copy, made});
+        MSG_ASSERT("KHD", m_kdb.state_folder(copy) == folder);
+        m_copies.push_back(copy);
         copied_sources.push_back(source);
         last = copy;
     }
@@ -323,9 +372,9 @@ std::optional<KDB_PATH> KHD_IMPORT_CHANGES::copy_block(const KDB_PATH &source_pa
 
 bool KHD_IMPORT_CHANGES::is_copy(const KDB_PATH &path) const
 {
-    for (const COPY &copy : m_copies)
+    for (const KDB_PATH &copy : m_copies)
     {
-        if (copy.path == path)
+        if (copy == path)
             return true;
     }
     return false;
@@ -333,6 +382,7 @@ bool KHD_IMPORT_CHANGES::is_copy(const KDB_PATH &path) const
 
 bool KHD_IMPORT_CHANGES::replace_earlier_states(bool keep)
 {
+    KHD_DATABASE_INTERNAL::run_write_hook(KHD_DATABASE_INTERNAL::WRITE_POINT::IMPORT_REPLACING);
     for (const KDB_PATH &block : m_blocks)
     {
         for (const char *name : KHD_SNAPSHOT_BASE::s_names)
@@ -340,8 +390,8 @@ bool KHD_IMPORT_CHANGES::replace_earlier_states(bool keep)
             KDB_PATH target = block;
             target.set_snapshot(name);
             bool copied = false;
-            for (const COPY &copy : m_copies)
-                copied = copied || (copy.path.get_vlnv() == block.get_vlnv() && copy.path.get_snapshot() == name);
+            for (const KDB_PATH &copy : m_copies)
+                copied = copied || (copy.get_vlnv() == block.get_vlnv() && copy.get_snapshot() == name);
             const std::optional<KHD_SNAPSHOT> snapshot = khd_snapshot_from_string(name);
             if ((!copied && keep) || !snapshot)
                 continue;
@@ -362,6 +412,14 @@ bool KHD_IMPORT_CHANGES::set_aside(const KDB_PATH &stored, KHD_SNAPSHOT snapshot
     entry.snapshot = snapshot;
     entry.marked = m_kdb.is_state_read_only(stored);
     entry.folder = m_kdb.state_folder(stored);
+    // Recorded with its mark before the notice withdraws the mark.
+    if (!start_journal())
+        return false;
+    if (!m_journal->note_move(entry.folder, entry.marked))
+    {
+        post_journal_failure();
+        return false;
+    }
     m_set_aside.push_back(entry);
     // As a new compile does before it removes a stale snapshot: the front
     // end hears that the snapshot goes, and the notice withdraws the
@@ -373,94 +431,46 @@ bool KHD_IMPORT_CHANGES::set_aside(const KDB_PATH &stored, KHD_SNAPSHOT snapshot
             new_EKHD_IMPORT_SNAPSHOT_READ_ONLY(stored.get(KDB_PATH::NAME), stored.get_snapshot(), entry.folder));
         return false;
     }
-    if (m_aside_folder.empty())
-    {
-        const fs::path parking = fs::path(m_kdb.get_folder()) / KDB_PARKING_FOLDER;
-        if (!make_parking_folder(parking))
-            return false;
-        const std::optional<std::string> made = khd_make_staging_folder(parking.string(), "replaced");
-        if (!made)
-            return false;
-        m_aside_folder = *made;
-    }
-    const std::string aside = (fs::path(m_aside_folder) / std::to_string(m_set_aside.size())).string();
-    std::error_code ec;
-    fs::rename(entry.folder, aside, ec);
-    if (ec)
-    {
-        khd_post_and_delete(new_EKHD_FAILED_TO_MOVE_DIRECTORY(entry.folder, aside));
-        return false;
-    }
-    m_set_aside.back().aside = aside;
-    return true;
+    if (m_journal->move_noted())
+        return true;
+    post_journal_failure();
+    return false;
 }
 
 void KHD_IMPORT_CHANGES::undo()
 {
-    if (m_copies.empty() && m_set_aside.empty())
+    if (!m_journal)
         return;
     khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP: the import failed; every block is put back as it was");
-    bool all_back = true;
+    // What cannot be put back now stays in the work folder, where the error
+    // names it, for the next open or import to put back from the journal.
+    if (!m_journal->roll_back())
+        post_journal_failure();
+    // A completed snapshot stays: the valid notice tells the front end so
+    // and marks it read-only again.
     for (auto it = m_set_aside.rbegin(); it != m_set_aside.rend(); ++it)
     {
-        if (!it->aside.empty())
-        {
-            std::error_code ec;
-            fs::rename(it->aside, it->folder, ec);
-            if (ec)
-            {
-                all_back = false;
-                khd_post_and_delete(new_EKHD_FAILED_TO_MOVE_DIRECTORY(it->aside, it->folder));
-                continue;
-            }
-        }
-        // A completed snapshot stays: the valid notice tells the front end
-        // so and marks it read-only again.
-        if (it->marked)
+        std::error_code ec;
+        if (it->marked && fs::exists(it->folder, ec))
             KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_valid(m_kdb, {it->path}, it->snapshot);
     }
-    for (auto it = m_copies.rbegin(); it != m_copies.rend(); ++it)
-    {
-        m_kdb.delete_state(it->path);
-        if (it->made.empty())
-            continue;
-        // The folders the copy's save made go with it: from the first one
-        // made down to its snapshot's, removed from the bottom while empty.
-        const fs::path made(it->made);
-        const fs::path below = fs::path(m_kdb.state_folder(it->path)).parent_path().lexically_relative(made);
-        std::vector<fs::path> folders{made};
-        for (const fs::path &part : below)
-        {
-            if (part != "." && part != "..")
-                folders.push_back(folders.back() / part);
-        }
-        std::error_code ec;
-        for (auto folder = folders.rbegin(); folder != folders.rend() && fs::remove(*folder, ec) && !ec; ++folder)
-        {
-        }
-    }
-    // A state that could not be put back stays in the work folder, where
-    // the error above names it, until the next open's clean-up.
-    std::error_code ec;
-    if (!m_aside_folder.empty() && all_back)
-        fs::remove_all(m_aside_folder, ec);
     m_blocks.clear();
     m_copies.clear();
     m_set_aside.clear();
-    m_aside_folder.clear();
+    m_journal.reset();
 }
 
-void KHD_IMPORT_CHANGES::finish()
+bool KHD_IMPORT_CHANGES::finish()
 {
+    if (m_journal && !m_journal->commit())
+    {
+        post_journal_failure();
+        undo();
+        return false;
+    }
     m_finished = true;
-    std::error_code ec;
-    // A snapshot left without iterations goes whole, as a new compile drops
-    // a stale snapshot; only an empty folder is removed.
-    for (const SET_ASIDE &entry : m_set_aside)
-        fs::remove(fs::path(entry.folder).parent_path(), ec);
-    // Left to the next open's clean-up if it cannot be removed now.
-    if (!m_aside_folder.empty())
-        fs::remove_all(m_aside_folder, ec);
+    m_journal.reset();
+    return true;
 }
 
 // What one import call carries down its block tree.
@@ -472,26 +482,6 @@ struct KHD_IMPORT_RUN
     KHD_IMPORT_CHANGES &changes;
 };
 
-bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH &target,
-                     const std::string &root_block_name, const std::string &block_path_name);
-} // namespace
-
-std::optional<KDB_PATH> khd_import_snapshot(KDB_SERVICE &kdb, const KDB_PATH &source_path,
-                                            const KDB_PATH &target_path, bool keep)
-{
-    KHD_IMPORT_CHANGES changes(kdb);
-    const std::optional<KDB_PATH> last = changes.copy_block(source_path, target_path);
-    if (!last || !changes.replace_earlier_states(keep))
-    {
-        changes.undo();
-        return std::nullopt;
-    }
-    changes.finish();
-    return last;
-}
-
-namespace
-{
 bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH &target,
                      const std::string &root_block_name, const std::string &block_path_name)
 {
@@ -632,8 +622,7 @@ bool import_ip_guarded(KDB_SERVICE *kdb, const std::string &archive_file, const 
         changes.undo();
         return false;
     }
-    changes.finish();
-    return true;
+    return changes.finish();
 }
 } // namespace
 

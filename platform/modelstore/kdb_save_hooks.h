@@ -14,6 +14,10 @@ void kdb_set_save_kill_after_steps(long n);
 // A file a restore writes (kdb_restore_archive), counted as one step among
 // the saves' steps above: a kill in the middle of a restore.
 void kdb_count_restore_step();
+// A step of a step that moves stored states aside (kdb_state_moves.h: a
+// journal write, a move aside or back, a mark, a removal), counted the same
+// way, just before it is made.
+void kdb_count_move_step();
 // The steps every save (and restore) of this process went through, all
 // together.
 long kdb_get_total_save_steps();

@@ -177,6 +177,11 @@ void kdb_count_restore_step()
     count_process_step();
 }
 
+void kdb_count_move_step()
+{
+    count_process_step();
+}
+
 namespace
 {
 // A regular file only (a folder, FIFO or device is refused at once), up to

@@ -7,6 +7,8 @@
 
 #include "lockkit/lockkit_ip.h"
 #include "modelstore/kdb_locks.h"
+#include "modelstore/kdb_state_moves.h"
+#include "noticeboard/noticeboard.h"
 
 namespace fs = std::filesystem;
 
@@ -55,11 +57,29 @@ int kdb_remove_dead_work_folders(const std::string &database_folder)
     if (thr_ip_mutex_try_lock(&mutex) == 0)
         return 0;
     int removed = 0;
+    std::vector<fs::path> journaled;
     for (const fs::path &folder : work_folders(root))
     {
+        if (kdb_has_state_moves_journal(folder.string()))
+        {
+            journaled.push_back(folder);
+            continue;
+        }
         std::error_code rec;
         if (fs::remove_all(folder, rec) > 0 && !rec)
             ++removed;
+    }
+    // A step that moved stored states aside is put back (or completed) from
+    // its journal, under the write lock as every change of stored states;
+    // its folder goes only then.
+    if (!journaled.empty())
+    {
+        const KDB_WRITE_LOCK write_lock(database_folder);
+        for (const fs::path &folder : journaled)
+        {
+            if (write_lock.is_held() && kdb_finish_state_moves(database_folder, folder.string()))
+                ++removed;
+        }
     }
     thr_ip_mutex_unlock(&mutex);
     return removed;

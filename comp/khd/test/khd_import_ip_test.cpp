@@ -18,6 +18,7 @@
 #include "khd_database_internal.h"
 #include "khd_database_load_fixture.h"
 #include "khd_export_import.h"
+#include "kvfixtures.h"
 #include "kvtest.h"
 #include "modelstore/kdb_container.h"
 #include "modelstore/kdb_listing.h"
@@ -770,22 +771,6 @@ TEST(KhdImportIp, AnExceptionEndsTheImportWithItsErrorAndNoStaging)
 
 namespace
 {
-// Every folder (its name ending in "/") and file below the database folder,
-// the database's own included, each file with its bytes.
-std::map<std::string, std::string> database_listing(const fs::path &folder)
-{
-    std::map<std::string, std::string> out;
-    for (const auto &e : fs::recursive_directory_iterator(folder))
-    {
-        const std::string name = fs::relative(e.path(), folder).generic_string();
-        if (e.is_directory() && !e.is_symlink())
-            out[name + "/"] = "";
-        else
-            out[name] = kvtest::read_file(e.path());
-    }
-    return out;
-}
-
 // A project compiled through final: the stored design at synthesized, then
 // the design commit at final announced valid, which marks every block's
 // final snapshot read-only. Part_1 then holds synthesized/1 (unmarked) and
@@ -898,7 +883,7 @@ TEST(KhdImportIp, AnImportIntoACompiledProjectReplacesTheBlockOrLeavesItAsItWas)
         const std::string archive = make_archive(here.path());
         c.arrange(f);
         const fs::path db = f.kdb().get_folder();
-        const std::map<std::string, std::string> before = database_listing(db);
+        const std::map<std::string, std::string> before = kvtest::folder_listing(db);
         msg_clear_recorded();
         std::list<KDB_PATH> imported;
         msg_set_ipc_mode(true);
@@ -913,7 +898,7 @@ TEST(KhdImportIp, AnImportIntoACompiledProjectReplacesTheBlockOrLeavesItAsItWas)
         for (const std::string &l : c.front_end)
             expected_front_end += l;
         EXPECT_EQ(front_end, expected_front_end);
-        const std::map<std::string, std::string> after = database_listing(db);
+        const std::map<std::string, std::string> after = kvtest::folder_listing(db);
         if (c.error)
         {
             EXPECT_FALSE(ok);
@@ -947,6 +932,88 @@ TEST(KhdImportIp, AnImportIntoACompiledProjectReplacesTheBlockOrLeavesItAsItWas)
                 << name;
         }
     }
+}
+
+// An import into a compiled project killed before each of its steps from
+// the first move aside to the removal of its last work folder (after it
+// stood too), just after its copies, and at a few earlier points (its
+// restore, its copies): the next ordinary open puts the database back
+// exactly as it was before the import, or, once the import stood,
+// completes it exactly as a whole import leaves it; every listed snapshot
+// loads. An open killed while it puts a block back is finished by the open
+// after it.
+TEST(KhdImportIp, AKilledImportIsPutBackOrCompletedByTheNextOpen)
+{
+    std::map<std::string, std::string> before;
+    std::map<std::string, std::string> imported;
+    long copied = 0;    // the steps made when the top block was copied in
+    long replacing = 0; // when every block was, before the first move aside
+    long steps = 0;
+    {
+        COMPILED_PROJECT f;
+        kvtest::TEMP_DIR here;
+        const std::string archive = make_archive(here.path());
+        before = kvtest::folder_listing(f.kdb().get_folder());
+        const long start = kdb_get_total_save_steps();
+        KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point) {
+            if (point == KHD_DATABASE_INTERNAL::WRITE_POINT::IMPORT_COPIED && copied == 0)
+                copied = kdb_get_total_save_steps() - start;
+            if (point == KHD_DATABASE_INTERNAL::WRITE_POINT::IMPORT_REPLACING)
+                replacing = kdb_get_total_save_steps() - start;
+        });
+        std::list<KDB_PATH> paths;
+        ASSERT_TRUE(KHD_EXPORT_IMPORT::import_ip(&f.kdb(), archive, KDB_PATH(f.kdb().get_vlnv("part_1")).to_string(),
+                                                 paths, false, false));
+        KHD_DATABASE_INTERNAL::set_write_hook({});
+        steps = kdb_get_total_save_steps() - start;
+        imported = kvtest::folder_listing(f.kdb().get_folder());
+    }
+    ASSERT_GT(copied, 0);
+    ASSERT_GT(replacing, copied);
+    ASSERT_GT(steps, replacing);
+    std::vector<long> kills = {1, copied + 1, (copied + replacing) / 2};
+    for (long kill = replacing + 1; kill <= steps; ++kill)
+        kills.push_back(kill);
+    int put_back = 0;
+    int completed = 0;
+    for (const long kill : kills)
+    {
+        SCOPED_TRACE("import killed before its step " + std::to_string(kill) + " of " + std::to_string(steps) +
+                     " (copied " + std::to_string(copied) + ", replacing " + std::to_string(replacing) + ")");
+        COMPILED_PROJECT f;
+        kvtest::TEMP_DIR here;
+        const std::string archive = make_archive(here.path());
+        const std::string db = f.kdb().get_folder();
+        ASSERT_TRUE(kvfixtures::run_killed_at_step(kill, [&] {
+            std::list<KDB_PATH> paths;
+            KHD_EXPORT_IMPORT::import_ip(&f.kdb(), archive, KDB_PATH(f.kdb().get_vlnv("part_1")).to_string(), paths,
+                                         false, false);
+        }));
+        // The opens after it: the first ones killed before their first step
+        // of putting back, then before each later one, until one runs
+        // through.
+        long open_kill = 1;
+        while (kvfixtures::run_killed_at_step(open_kill, [&] { kdb_start_service("top", db, true); }))
+            ++open_kill;
+        ASSERT_NE(kdb_start_service("top", db, true), nullptr);
+        const std::map<std::string, std::string> after = kvtest::folder_listing(db);
+        if (after == before)
+            ++put_back;
+        else if (after == imported)
+            ++completed;
+        else
+            ADD_FAILURE() << "half replaced: " << testing::PrintToString(after);
+        for (const KDB_PATH &block : kdb_list_paths(f.kdb(), KDB_PATH(), 2))
+        {
+            for (const KDB_PATH &path : f.kdb().list_states(block))
+            {
+                KDB_BASIC_STATE loaded;
+                EXPECT_TRUE(loaded.load(&f.kdb(), path)) << path.to_string();
+            }
+        }
+    }
+    EXPECT_GT(put_back, 0);
+    EXPECT_GT(completed, 0);
 }
 
 TEST(FuzzReplay, KdbRestore)
