@@ -283,13 +283,14 @@ std::optional<KDB_PATH> KHD_IMPORT_CHANGES::copy_block(const KDB_PATH &source_pa
         khd_print_debug(MSG_D_LEVEL_2, "  %s", target.to_string().c_str());
         const std::string made = first_missing_folder(m_kdb, target);
         std::error_code ec;
-        const KDB_PATH copy = kdb_copy_state(m_kdb, from, target, true, ec);
+        KDB_WRITE_FAILURE failure;
+        const KDB_PATH copy = kdb_copy_state(m_kdb, from, target, true, ec, &failure);
         if (copy.empty())
         {
             khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP copy failed: %s", ec.message().c_str());
             KDB_PATH next = m_kdb.complete_path(target, 3);
             next.set_iteration(m_kdb.get_next_iteration(next));
-            khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(m_kdb.state_folder(next), ec.message()));
+            khd_post_failed_write(failure, m_kdb.state_folder(next));
             return std::nullopt;
         }
         m_copies.push_back({copy, made});
@@ -561,10 +562,10 @@ bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH
             true);
     if (!changed && !rebound)
         return true;
-    std::error_code error;
-    if (run.kdb.write_model(*model, names_path, &error))
+    KDB_WRITE_FAILURE failure;
+    if (run.kdb.write_model(*model, names_path, nullptr, &failure))
         return true;
-    khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(run.kdb.state_folder(imported_path), error.message()));
+    khd_post_failed_write(failure, run.kdb.state_folder(imported_path));
     return false;
 }
 } // namespace
