@@ -30,7 +30,7 @@ KDB_PATH kdb_copy_state(KDB_SERVICE &service, const KDB_PATH &from, const KDB_PA
     if (!write_lock.is_held())
     {
         ec = KDB_ERRC::LOCKED;
-        failed = {ec, write_lock.get_path(), std::string()};
+        failed.error = ec;
         return KDB_PATH();
     }
     target.set_iteration(service.get_next_iteration(target));
@@ -41,8 +41,6 @@ KDB_PATH kdb_copy_state(KDB_SERVICE &service, const KDB_PATH &from, const KDB_PA
         ec = state.get_last_error() ? state.get_last_error() : std::error_code(KDB_ERRC::IO_ERROR);
         failed = state.get_write_failure();
         failed.error = ec;
-        if (failed.file.empty())
-            failed.file = service.state_folder(target);
         return KDB_PATH();
     }
     ec.clear();
