@@ -85,12 +85,9 @@ bool save_at(KDB_SERVICE &service, KDB_BASIC_STATE &state, const std::string &bl
     path.set_iteration(service.get_next_iteration(path));
     if (state.save(&service, path))
         return true;
-    // The file the store could not write, else the state's folder.
+    // The file the store could not write, else the state's folder, and why.
     if (failure)
-    {
-        const std::string &file = state.get_last_error_file();
-        *failure = (file.empty() ? service.state_folder(path) : file) + ": " + state.get_last_error().message();
-    }
+        *failure = state.get_write_failure().to_string(service.state_folder(path));
     return false;
 }
 

@@ -126,10 +126,8 @@ bool FIT2_DATABASE_EXPERT_KDB::commit_flat_block_only()
         const auto &flat = static_cast<const KDB_BASIC_STATE &>(*m_khd_design->get_flat_state().get_kdb_state());
         KDB_PATH path(m_khd_design->get_flat_block_vlnv());
         path.set_snapshot(m_output_ss.to_string());
-        const std::string &file = flat.get_last_error_file();
-        khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(
-            file.empty() ? m_kdb_service->state_folder(m_kdb_service->complete_path(path, 5)) : file,
-            flat.get_last_error().message()));
+        khd_post_failed_write(flat.get_write_failure(),
+                              m_kdb_service->state_folder(m_kdb_service->complete_path(path, 5)));
     }
     // The partitions' states go before anything is announced: an announced
     // state is read-only and could no longer be deleted, and only the flat

@@ -69,9 +69,7 @@ bool fit2_store_report_model(CMP_FACADE *facade)
     // state's folder.
     if (!state.save(&kdb, path))
     {
-        const std::string &file = state.get_last_error_file();
-        khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(file.empty() ? kdb.state_folder(path) : file,
-                                                          state.get_last_error().message()));
+        khd_post_failed_write(state.get_write_failure(), kdb.state_folder(path));
         return false;
     }
     // Earlier reports stored at other iterations of the snapshot would be

@@ -207,11 +207,7 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
             // The snapshot's stored state stays as it was; the error names
             // what could not be written (else the state's folder).
             if (!commit.result)
-            {
-                const std::string &file = state.get_last_error_file();
-                khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(
-                    file.empty() ? m_kdb_service->state_folder(commit.target) : file, state.get_last_error_text()));
-            }
+                khd_post_failed_write(state.get_write_failure(), m_kdb_service->state_folder(commit.target));
         });
     bool result = true;
     for (PARTITION_COMMIT &commit : commits)
@@ -363,15 +359,15 @@ bool KHD_DATABASE_UTILS::IMPL::commit_base_assignments_hdb_model_if_needed(KHD_P
     path.set_model_name("base_assignments");
     path.set_snapshot(snapshot.c_str());
     model->set_path(path);
-    std::error_code error;
-    const bool written = m_kdb_service->write_model(*model, path, &error);
+    KDB_WRITE_FAILURE failure;
+    const bool written = m_kdb_service->write_model(*model, path, nullptr, &failure);
     model->set_path(remembered);
     if (written)
         return true;
     // The later stages of the design's revisions check their assignments
     // against this copy: a commit without it fails.
     khd_print_debug(MSG_D_LEVEL_2, "Failed to write %s", path.to_string().c_str());
-    khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(m_kdb_service->state_folder(path), error.message()));
+    khd_post_failed_write(failure, m_kdb_service->state_folder(path));
     return false;
 }
 

@@ -1,6 +1,7 @@
 // Staging folders of exports and imports, the restore of an archive into
 // one, and the export that is written whole or not at all.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -90,8 +91,9 @@ struct KHD_EXPORT_PLACES
 
 // Moves every staged file to its place below the export folder. On a
 // failure the files that were new there and the folders made for them go
-// again (a file that replaced an older one cannot be given back).
-bool commit_staged_files(const fs::path &staging, const fs::path &folder)
+// again (a file that replaced an older one cannot be given back), and
+// failure names the file that could not be moved into place, and why.
+bool commit_staged_files(const fs::path &staging, const fs::path &folder, KDB_WRITE_FAILURE &failure)
 {
     std::vector<fs::path> made;
     std::vector<fs::path> moved_new;
@@ -101,11 +103,15 @@ bool commit_staged_files(const fs::path &staging, const fs::path &folder)
     {
         const fs::path target = folder / relative;
         ok = make_folders_below(folder, relative.parent_path(), made);
+        if (!ok)
+            failure = {KDB_ERRC::IO_ERROR, target.string(), "a link or a file stands in the way of its folder"};
         const bool existed = ok && fs::exists(fs::symlink_status(target, ec));
         if (ok)
         {
             fs::rename(staging / relative, target, ec);
             ok = !ec;
+            if (!ok)
+                failure = {KDB_ERRC::IO_ERROR, target.string(), kdb_system_reason(ec.value())};
         }
         if (!ok)
             break;
@@ -123,8 +129,9 @@ bool commit_staged_files(const fs::path &staging, const fs::path &folder)
 
 // A new folder ".tmp.<stem>.<unique>" inside the folder (mkdtemp), whose
 // path is walked first as an output's folder's is; none when it cannot be
-// made (refused then names a refused link on the way). pattern is the name
-// asked for.
+// made (refused then names a refused link on the way, or gives the system's
+// reason why the new folder could not be made). pattern is the name asked
+// for.
 std::optional<std::string> khd_make_unique_folder_in(const std::string &folder, const std::string &stem,
                                                      std::string &pattern, std::string &refused)
 {
@@ -140,7 +147,10 @@ std::optional<std::string> khd_make_unique_folder_in(const std::string &folder, 
     }
     std::string made = pattern;
     if (::mkdtemp(made.data()) == nullptr)
+    {
+        refused = kdb_system_reason(errno);
         return std::nullopt;
+    }
     return made;
 }
 } // namespace
@@ -243,9 +253,9 @@ bool khd_export_through_staging(const std::string &export_dir, std::list<FIO_PAT
     fs::path folder = fs::absolute(export_dir, ec).lexically_normal();
     if (!folder.has_filename())
         folder = folder.parent_path();
-    std::string refused; // a refused link on the way, named
-    auto refuse = [&folder, &refused] {
-        khd_post_with_reason(new_EKHD_FAILED_TO_CREATE_DIRECTORY(folder.string()), refused);
+    std::string refused; // a refused link on the way, named, or the system's reason
+    auto refuse = [&refused](const std::string &not_made) {
+        khd_post_with_reason(new_EKHD_FAILED_TO_CREATE_DIRECTORY(not_made), refused);
         return false;
     };
     KHD_EXPORT_PLACES places;
@@ -261,22 +271,32 @@ bool khd_export_through_staging(const std::string &export_dir, std::list<FIO_PAT
         if (!made.open(FIO_PATH(folder), true))
         {
             refused = made.link_reason();
-            return refuse();
+            return refuse(folder.string());
         }
     }
+    // The export folder exists from here on: a failure names the folder or
+    // file that could not be made or written, never the export folder.
     std::string pattern;
     const std::optional<std::string> staging =
         khd_make_unique_folder_in(folder.string(), "export", pattern, refused);
     if (!staging)
-        return refuse();
+        return refuse(pattern);
     places.staging = *staging;
+    // A file the writer could not write is named as the export shows it,
+    // below the export folder, not in the staging folder that goes.
+    const auto post_write_failure = [&folder, &staging](KDB_WRITE_FAILURE failure) {
+        if (failure.file.compare(0, staging->size(), *staging) == 0)
+            failure.file = folder.string() + failure.file.substr(staging->size());
+        khd_post_failed_write(failure, folder.string());
+        return false;
+    };
 
     std::list<FIO_PATH> staged;
-    bool write_failed = false;
+    KDB_WRITE_FAILURE write_failure;
     bool written = false;
     try
     {
-        written = write(*staging, staged, write_failed);
+        written = write(*staging, staged, write_failure);
     }
     catch (const MSG_INTERNAL_ERROR_EXCEPTION &)
     {
@@ -286,16 +306,17 @@ bool khd_export_through_staging(const std::string &export_dir, std::list<FIO_PAT
     {
         // A writer that throws (a model store out of memory) failed to write.
         khd_print_debug(MSG_D_LEVEL_2, "Export into %s stopped: %s", folder.string().c_str(), e.what());
-        write_failed = true;
+        write_failure = {KDB_ERRC::IO_ERROR, std::string(), e.what()};
     }
     if (!written)
     {
         khd_print_debug(MSG_D_LEVEL_2, "Export into %s failed%s.", folder.string().c_str(),
-                        write_failed ? " writing its files" : "");
-        return write_failed ? refuse() : false;
+                        write_failure ? " writing its files" : "");
+        return write_failure ? post_write_failure(write_failure) : false;
     }
-    if (!commit_staged_files(places.staging, folder))
-        return refuse();
+    KDB_WRITE_FAILURE commit_failure;
+    if (!commit_staged_files(places.staging, folder, commit_failure))
+        return post_write_failure(commit_failure);
     places.committed = true;
     // The files as the caller named the folder.
     for (const FIO_PATH &file : staged)

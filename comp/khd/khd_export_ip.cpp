@@ -243,15 +243,17 @@ bool KHD_DATABASE_UTILS::export_ip(const std::string &export_dir, KHD_PARTITION 
                                    bool design_export)
 {
     return khd_export_through_staging(
-        export_dir, written_files, [&](const std::string &folder, std::list<FIO_PATH> &written, bool &write_failed) {
+        export_dir, written_files,
+        [&](const std::string &folder, std::list<FIO_PATH> &written, KDB_WRITE_FAILURE &write_failure) {
             return khd_export_ip_into(*m_impl, folder, partition, vlnv, written, setting, design_export,
-                                      write_failed);
+                                      write_failure);
         });
 }
 
 bool khd_export_ip_into(KHD_DATABASE_UTILS::IMPL &impl, const std::string &export_dir, KHD_PARTITION &partition,
                         const KDB_VLNV &vlnv, std::list<FIO_PATH> &written_files,
-                        const KHD_EXPORT_BLOCK_SETTING &setting, bool design_export, bool &write_failed)
+                        const KHD_EXPORT_BLOCK_SETTING &setting, bool design_export,
+                        KDB_WRITE_FAILURE &write_failure)
 {
     KHD_DESIGN &design = impl.m_khd_design;
     KDB_SERVICE *service = impl.m_kdb_service;
@@ -298,7 +300,7 @@ bool khd_export_ip_into(KHD_DATABASE_UTILS::IMPL &impl, const std::string &expor
         if (mark)
             child_state.set_internal(true);
         ok = khd_export_ip_into(impl, export_dir, child, child_vlnv, written_files, setting, design_export,
-                                write_failed);
+                                write_failure);
         if (mark)
             child_state.set_internal(false);
     }
@@ -350,9 +352,9 @@ bool khd_export_ip_into(KHD_DATABASE_UTILS::IMPL &impl, const std::string &expor
     ok = ok && state.export_models(service, target, folder, setting.version_compatible);
     if (!ok)
     {
-        write_failed = true;
+        write_failure = state.get_write_failure();
         khd_print_debug(MSG_D_LEVEL_2, "Export of %s failed: %s", target.to_string().c_str(),
-                        state.get_last_error().message().c_str());
+                        write_failure.text().c_str());
     }
     if (with_metadata && !state.remove_model(KHD_METADATA_STATE::MODEL_NAME))
         khd_print_debug(MSG_D_LEVEL_2, "Failed to delete the generated KDB metadata model.");

@@ -334,11 +334,12 @@ std::optional<KDB_PATH> KHD_IMPORT_CHANGES::copy_block(const KDB_PATH &source_pa
         if (!note_copy(target, first_missing_folder(m_kdb, target), folder))
             return std::nullopt;
         std::error_code ec;
-        const KDB_PATH copy = kdb_copy_state(m_kdb, from, target, true, ec);
+        KDB_WRITE_FAILURE failure;
+        const KDB_PATH copy = kdb_copy_state(m_kdb, from, target, true, ec, &failure);
         if (copy.empty())
         {
             khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP copy failed: %s", ec.message().c_str());
-            khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(folder, ec.message()));
+            khd_post_failed_write(failure, folder);
             return std::nullopt;
         }
         MSG_ASSERT("KHD", m_kdb.state_folder(copy) == folder);
@@ -552,10 +553,10 @@ bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH
             true);
     if (!changed && !rebound)
         return true;
-    std::error_code error;
-    if (run.kdb.write_model(*model, names_path, &error))
+    KDB_WRITE_FAILURE failure;
+    if (run.kdb.write_model(*model, names_path, nullptr, &failure))
         return true;
-    khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(run.kdb.state_folder(imported_path), error.message()));
+    khd_post_failed_write(failure, run.kdb.state_folder(imported_path));
     return false;
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "khd_msg_collect.h"
 
 #include "korvane_msg_catalogue.h"
+#include "modelstore/modelstore.h"
 #include "switchreader/switchreader.h"
 
 #define KHD_MSG(KIND, NAME, ID, SEVERITY_1, PARAMS, ARGS, TEXT)                                                   \
@@ -105,6 +106,11 @@ bool khd_post_with_reason(MSG_POST *msg, const std::string &reason)
 void khd_post_cannot_lock_database(const std::string &folder, const std::string &lock_file)
 {
     khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOR_DESIGN(folder, lock_file));
+}
+
+bool khd_post_failed_write(const KDB_WRITE_FAILURE &failure, const std::string &folder)
+{
+    return khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(failure.file_or(folder), failure.text()));
 }
 
 bool khd_debug_wanted(MSG_D_LEVEL level)

@@ -7,6 +7,8 @@
 #include "korvane_export.h"
 #include "noticeboard/noticeboard.h"
 
+struct KDB_WRITE_FAILURE;
+
 // Factories new_<NAME>: each answers a new message that the caller posts and
 // deletes. A warning or info whose id is suppressed comes back as its null
 // form (same pointer type), which shows nothing when posted.
@@ -29,6 +31,12 @@ KHD_API bool khd_post_with_reason(MSG_POST *msg, const std::string &reason);
 // of a load or of a fitter stage): its lock file cannot be opened. Given to
 // the database's locks as their open failure.
 KHD_API void khd_post_cannot_lock_database(const std::string &folder, const std::string &lock_file);
+
+// Posts error 21905 for a write of stored data that failed (a state's save,
+// a commit's model, an import's copy, an export's file): the file the failure
+// names, else folder, with the failure's reason. Every failed save is told
+// through here, so that each names its file and the true reason.
+KHD_API bool khd_post_failed_write(const KDB_WRITE_FAILURE &failure, const std::string &folder);
 
 // One debug line on the "KHD" channel.
 KHD_API int khd_print_debug(MSG_D_LEVEL level, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -418,8 +418,10 @@ int block_export_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
         files.push_back(file.fullpath());
     const std::string archive = folder + "/" + partition + ".kdb";
     std::error_code ec;
-    if (!kdb_merge_containers(archive, files, ec))
-        return stcl_error_msg_impl(interp, ("ERROR: The archive could not be written: " + ec.message()).c_str());
+    KDB_WRITE_FAILURE not_written;
+    if (!kdb_merge_containers(archive, files, ec, &not_written))
+        return stcl_error_msg_impl(
+            interp, ("ERROR: The archive could not be written: " + not_written.to_string(archive)).c_str());
     // The per-state files now live in the archive: remove them and the
     // folders they leave empty, so the output folder holds the archive alone.
     for (const std::string &file : files)
@@ -1381,7 +1383,9 @@ bool write_synthesis_journal(const std::string &revision)
 // Synthesis names its memories: each RAM atom and each logical RAM its
 // slices name gets an instance in the partition's names (the load binds
 // atoms to the instance of their name), so that the memory panels find them.
-bool name_memories(KDB_SERVICE &kdb, KDB_PATH path, const CDB_ATOM_NETLIST &netlist)
+// A names model that cannot be read or stored answers false, failure then
+// telling the file and why.
+bool name_memories(KDB_SERVICE &kdb, KDB_PATH path, const CDB_ATOM_NETLIST &netlist, KDB_WRITE_FAILURE &failure)
 {
     std::vector<std::string> names;
     for (const CDB_ATOM_NODE *atom : netlist.nodes(CDB_TRAVERSE::LOCAL))
@@ -1399,17 +1403,21 @@ bool name_memories(KDB_SERVICE &kdb, KDB_PATH path, const CDB_ATOM_NETLIST &netl
     if (names.empty())
         return true;
     path.set_model_name("names");
-    std::unique_ptr<KDB_MODEL> model(kdb.read_model(path));
+    std::error_code ec;
+    std::unique_ptr<KDB_MODEL> model(kdb.read_model(path, &ec));
     HDB_MODEL *names_model = dynamic_cast<HDB_MODEL *>(model.get());
     if (names_model == nullptr || names_model->get_namespace() == nullptr)
+    {
+        failure = {ec ? ec : std::error_code(KDB_ERRC::NOT_FOUND), kdb.state_folder(path), "no names model is stored"};
         return false;
+    }
     HDB_NAMESPACE &ns = *names_model->get_namespace();
     for (const std::string &name : names)
     {
         if (ns.find_instance(name) == nullptr)
             ns.get_root()->create_child(name);
     }
-    return kdb.write_model(*names_model, path);
+    return kdb.write_model(*names_model, path, nullptr, &failure);
 }
 
 // ::korvane::fitter_setup netlist_file: stores the open project's design at
@@ -1491,11 +1499,16 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
             if (netlist_model == nullptr || netlist_model->get_netlist() == nullptr)
                 return stcl_error_msg_impl(interp, ("ERROR: No stored partition " + part.block + ".").c_str());
             cdb_fill_netlist(part, *netlist_model->get_netlist());
-            if (!kdb->write_model(*netlist_model, path))
-                return stcl_error_msg_impl(interp,
-                                           ("ERROR: The netlist of " + part.block + " was not stored.").c_str());
-            if (!name_memories(*kdb, path, *netlist_model->get_netlist()))
-                return stcl_error_msg_impl(interp, ("ERROR: The names of " + part.block + " were not stored.").c_str());
+            // A refused store names the file (or the link on its way) and why.
+            KDB_WRITE_FAILURE failure;
+            if (!kdb->write_model(*netlist_model, path, nullptr, &failure))
+                return stcl_error_msg_impl(interp, ("ERROR: The netlist of " + part.block + " was not stored: " +
+                                                    failure.to_string(kdb->state_folder(path)))
+                                                       .c_str());
+            if (!name_memories(*kdb, path, *netlist_model->get_netlist(), failure))
+                return stcl_error_msg_impl(interp, ("ERROR: The names of " + part.block + " were not stored: " +
+                                                    failure.to_string(kdb->state_folder(path)))
+                                                       .c_str());
         }
     }
     // Synthesis leaves its records of the memory interface and of the

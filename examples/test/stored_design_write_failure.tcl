@@ -1,5 +1,5 @@
 # A stored design the database cannot take: the demo's command fails with an
-# error naming the state folder the store could not make and the store's
+# error naming the state folder the store could not make and the system's
 # reason (a plain file stands where the blocks' vendor folder should be).
 lappend auto_path $env(KORVANE_LIB_DIR)
 package require korvane::platform
@@ -17,7 +17,7 @@ file delete -force [file join $work kdb user]
 close [open [file join $work kdb user] w]
 set failed [catch {::korvane::stored_design_load final} err]
 set expected "ERROR: The stored design could not be written: [file join $work kdb user sample sample 1.0 final 1]:\
- database file could not be read or written"
+ Not a directory"
 ::korvane::project_close
 file delete -force $work
 if {!$failed || $err ne $expected} {

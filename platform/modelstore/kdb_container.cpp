@@ -155,33 +155,46 @@ bool kdb_decode_container(const std::string &bytes, std::vector<KDB_CONTAINER_ME
     return true;
 }
 
-bool kdb_write_container(const std::string &file, const std::vector<KDB_CONTAINER_MEMBER> &members, std::error_code &ec)
+bool kdb_write_container(const std::string &file, const std::vector<KDB_CONTAINER_MEMBER> &members, std::error_code &ec,
+                         KDB_WRITE_FAILURE *failure)
 {
+    const auto fail = [&](const std::string &failed_file, std::string reason) {
+        if (!ec)
+            ec = KDB_ERRC::IO_ERROR;
+        if (failure != nullptr)
+            *failure = {ec, failed_file, std::move(reason)};
+        return false;
+    };
     std::string bytes;
     if (file.empty() || !kdb_encode_container(members, bytes, ec))
     {
         if (!ec)
             ec = KDB_ERRC::INVALID_PATH;
-        return false;
+        return fail(file, std::string());
     }
     const fs::path target(file);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // The folder is made as an output's is: never through another user's
     // link on its path.
-    if (!fio_make_folder(FIO_PATH(folder)))
+    int error = 0;
+    std::string refused;
+    if (!fio_make_folder(FIO_PATH(folder), &error, &refused))
     {
         ec = KDB_ERRC::IO_ERROR;
-        return false;
+        return fail(folder.string(), refused.empty() ? kdb_system_reason(error) : refused);
     }
     // Written whole beside the target and renamed over it: an older file
     // stays as it was when the write fails.
-    if (!fio_write_file_replacing(FIO_PATH(target), bytes))
+    FIO_WRITE_FAILURE written;
+    if (!fio_write_file_replacing(FIO_PATH(target), bytes, &written))
     {
         ec = KDB_ERRC::IO_ERROR;
-        return false;
+        return fail(file, written.reason.empty() ? kdb_system_reason(written.error) : written.reason);
     }
     kdb_sync_path(folder.string(), true);
     ec.clear();
+    if (failure != nullptr)
+        *failure = KDB_WRITE_FAILURE();
     return true;
 }
 

@@ -38,6 +38,7 @@
 #include <vector>
 
 class KDB_MODEL;
+struct KDB_WRITE_FAILURE;
 class KDB_PATH;
 class KDB_SERVICE;
 
@@ -57,15 +58,17 @@ std::string kdb_export_file_path(const std::string &folder, const KDB_PATH &targ
 // new one is made with a plain header. The model's header trait and bak flag
 // go into the state's header (bak: the version-compatible form). The path's
 // vendor through iteration must be set and its model component name the
-// model. False, with ec, when the file was not written (it stays as it was).
+// model. False, with ec, when the file was not written (it stays as it was);
+// *failure (when given) then names the file and why.
 bool kdb_export_model(const KDB_SERVICE &service, KDB_MODEL &model, const KDB_PATH &model_path,
-                      const std::string &folder, std::error_code &ec);
+                      const std::string &folder, std::error_code &ec, KDB_WRITE_FAILURE *failure = nullptr);
 
 // Writes the members of the partition database files, in order, as one
 // archive; a file listed again counts once, and two files holding one member
 // path are refused with INVALID_PATH. False, with ec, when the archive was
-// not written.
-bool kdb_merge_containers(const std::string &archive, const std::vector<std::string> &files, std::error_code &ec);
+// not written; *failure (when given) then names the file and why.
+bool kdb_merge_containers(const std::string &archive, const std::vector<std::string> &files, std::error_code &ec,
+                          KDB_WRITE_FAILURE *failure = nullptr);
 
 // CRC-32 (zlib) of the bytes.
 uint32_t kdb_crc32(std::string_view bytes);
@@ -82,9 +85,10 @@ bool kdb_decode_container(const std::string &bytes, std::vector<KDB_CONTAINER_ME
 
 // Writes the container file through a temporary file in its folder (made
 // with its parents when missing), synced and renamed into place: the file is
-// whole or as it was. False with ec INVALID_PATH or IO_ERROR.
+// whole or as it was. False with ec INVALID_PATH or IO_ERROR; *failure
+// (when given) then names the file (or its folder) and why.
 bool kdb_write_container(const std::string &file, const std::vector<KDB_CONTAINER_MEMBER> &members,
-                         std::error_code &ec);
+                         std::error_code &ec, KDB_WRITE_FAILURE *failure = nullptr);
 // Reads a container file; false with ec NOT_FOUND, IO_ERROR, CORRUPT or
 // INCOMPATIBLE.
 bool kdb_read_container(const std::string &file, std::vector<KDB_CONTAINER_MEMBER> &members, std::error_code &ec);

@@ -1,5 +1,6 @@
 // A state's models written out as one partition database file.
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -24,8 +25,9 @@ std::string kdb_export_file_path(const std::string &folder, const KDB_PATH &targ
 bool KDB_BASIC_STATE::export_models(KDB_SERVICE *service, const KDB_PATH &target, const std::string &folder,
                                     bool version_compatible)
 {
-    auto fail = [this](KDB_ERRC e, std::string reason = std::string()) {
-        set_last_error(e, std::string(), std::move(reason));
+    // A failure keeps the file (or folder) that could not be written and why.
+    auto fail = [this](std::error_code e, std::string file = std::string(), std::string reason = std::string()) {
+        set_last_error(e, std::move(file), std::move(reason));
         return false;
     };
     if (service == nullptr)
@@ -50,7 +52,7 @@ bool KDB_BASIC_STATE::export_models(KDB_SERVICE *service, const KDB_PATH &target
     // Made as an output's folder is: never through another user's link.
     FIO_CHECKED_FOLDER made;
     if (!made.open(FIO_PATH(fs::path(file).parent_path()), true))
-        return fail(KDB_ERRC::IO_ERROR, made.link_reason());
+        return fail(KDB_ERRC::IO_ERROR, fs::path(file).parent_path().string(), made.reason());
     // Each model's stored form goes through a scratch file beside the
     // target, made for this export alone.
     std::ostringstream header;
@@ -64,12 +66,14 @@ bool KDB_BASIC_STATE::export_models(KDB_SERVICE *service, const KDB_PATH &target
         const std::string file_name = "1." + name + "." + kdb_model_file_extension(*service, type, version_compatible);
         member.path = prefix + file_name;
         std::string scratch;
+        errno = 0;
         const bool ok = kdb_make_temp_file(file, scratch) && kdb_write_model_file(*service, *model, scratch) &&
                         kdb_read_whole_file(scratch, member.data);
+        const int error = ok ? 0 : errno;
         if (!scratch.empty())
             fs::remove(scratch, fec);
         if (!ok)
-            return fail(KDB_ERRC::IO_ERROR);
+            return fail(KDB_ERRC::IO_ERROR, file, kdb_system_reason(error));
         const KDB_MODEL_HEADER &mh = model->get_header();
         kdb_write_state_header_model(header, name, type, mh.get_trait(), mh.get_bak() || version_compatible, file_name,
                                      member.data.size(), kdb_crc32(member.data));
@@ -79,15 +83,22 @@ bool KDB_BASIC_STATE::export_models(KDB_SERVICE *service, const KDB_PATH &target
     members[0].path = prefix + "state.hdr";
     members[0].data = header.str();
     std::error_code ec;
-    if (!kdb_write_container(file, members, ec))
-        return fail(static_cast<KDB_ERRC>(ec.value()));
+    KDB_WRITE_FAILURE failure;
+    if (!kdb_write_container(file, members, ec, &failure))
+        return fail(ec, failure.file, failure.reason);
     set_last_error(std::error_code());
     return true;
 }
 
 bool kdb_export_model(const KDB_SERVICE &service, KDB_MODEL &model, const KDB_PATH &model_path,
-                      const std::string &folder, std::error_code &ec)
+                      const std::string &folder, std::error_code &ec, KDB_WRITE_FAILURE *failure)
 {
+    const auto fail = [&](KDB_ERRC e, const std::string &file, std::string reason) {
+        ec = e;
+        if (failure != nullptr)
+            *failure = {ec, file, std::move(reason)};
+        return false;
+    };
     KDB_PATH state_path = model_path;
     state_path.set_model_name("");
     const std::string name = model_path.get_model_name();
@@ -100,34 +111,28 @@ bool kdb_export_model(const KDB_SERVICE &service, KDB_MODEL &model, const KDB_PA
         prefix += component + "/";
     }
     if (!ok)
-    {
-        ec = KDB_ERRC::INVALID_PATH;
-        return false;
-    }
+        return fail(KDB_ERRC::INVALID_PATH, std::string(), std::string());
     const std::string file = kdb_export_file_path(folder, state_path);
     std::vector<KDB_CONTAINER_MEMBER> members;
     std::error_code fec;
     if (fs::exists(file, fec) && !kdb_read_container(file, members, ec))
-        return false;
+        return fail(static_cast<KDB_ERRC>(ec.value()), file, std::string());
     const bool bak = model.get_header().get_bak();
     const std::string type = model.get_type();
     const std::string file_name = "1." + name + "." + kdb_model_file_extension(service, type, bak);
     KDB_CONTAINER_MEMBER member{prefix + file_name, {}};
-    if (!fio_make_folder(FIO_PATH(fs::path(file).parent_path())))
-    {
-        ec = KDB_ERRC::IO_ERROR;
-        return false;
-    }
+    std::string reason;
+    if (!fio_make_folder(FIO_PATH(fs::path(file).parent_path()), nullptr, &reason))
+        return fail(KDB_ERRC::IO_ERROR, fs::path(file).parent_path().string(), reason);
     std::string scratch;
+    errno = 0;
     const bool written = kdb_make_temp_file(file, scratch) && kdb_write_model_file(service, model, scratch) &&
                          kdb_read_whole_file(scratch, member.data);
+    const int error = written ? 0 : errno;
     if (!scratch.empty())
         fs::remove(scratch, fec);
     if (!written)
-    {
-        ec = KDB_ERRC::IO_ERROR;
-        return false;
-    }
+        return fail(KDB_ERRC::IO_ERROR, file, kdb_system_reason(error));
     // The header keeps its lines but those of a model of this name; the
     // model's line goes last, before "end".
     std::string header;
@@ -162,10 +167,11 @@ bool kdb_export_model(const KDB_SERVICE &service, KDB_MODEL &model, const KDB_PA
                                  }),
                   members.end());
     members.push_back(std::move(member));
-    return kdb_write_container(file, members, ec);
+    return kdb_write_container(file, members, ec, failure);
 }
 
-bool kdb_merge_containers(const std::string &archive, const std::vector<std::string> &files, std::error_code &ec)
+bool kdb_merge_containers(const std::string &archive, const std::vector<std::string> &files, std::error_code &ec,
+                          KDB_WRITE_FAILURE *failure)
 {
     std::vector<KDB_CONTAINER_MEMBER> all;
     std::set<std::string> seen;
@@ -176,10 +182,14 @@ bool kdb_merge_containers(const std::string &archive, const std::vector<std::str
             continue;
         std::vector<KDB_CONTAINER_MEMBER> members;
         if (!kdb_read_container(file, members, ec))
+        {
+            if (failure != nullptr)
+                *failure = {ec, file, std::string()};
             return false;
+        }
         for (KDB_CONTAINER_MEMBER &m : members)
             all.push_back(std::move(m));
     }
     // The container refuses a member path listed twice.
-    return kdb_write_container(archive, all, ec);
+    return kdb_write_container(archive, all, ec, failure);
 }

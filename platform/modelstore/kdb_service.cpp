@@ -1283,10 +1283,19 @@ void kdb_put_left_out_model(KDB_BASIC_STATE &state, const KDB_LEFT_OUT_MODEL &le
 bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::ostream *listing, std::error_code &ec)
 {
     // A failure is the state's last error too, with the file (or folder)
-    // that could not be written when there is one.
+    // that could not be written when there is one, and why: the refused
+    // link, or the system's reason for the step that failed.
     const auto fail = [&state, &ec](KDB_ERRC error, const std::string &file, std::string reason = std::string()) {
         ec = error;
         state.set_last_error(ec, file, std::move(reason));
+        return false;
+    };
+    // Each file-system step below starts with no errno, so that a step
+    // that fails without one (a model that cannot make its bytes) leaves
+    // the error's own message rather than an earlier step's reason.
+    int failed_errno = 0;
+    const auto step_failed = [&failed_errno] {
+        failed_errno = errno;
         return false;
     };
     if (!path.is_path_complete() || !components_valid(path, KDB_PATH::ITERATION))
@@ -1338,7 +1347,7 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
     FIO_CHECKED_FOLDER made;
     if (!made.open(FIO_PATH(folder.string()), true))
     {
-        return fail(KDB_ERRC::IO_ERROR, folder.string(), made.link_reason());
+        return fail(KDB_ERRC::IO_ERROR, folder.string(), made.reason());
     }
     made.close();
     // Model files are named "<generation>.<model>.<extension>"; the new
@@ -1376,7 +1385,9 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         // The model is written under a name made for this save alone.
         std::string temp;
         save_step(step);
-        bool ok = kdb_make_temp_file(file.string(), temp) && kdb_write_model_file(*this, *model, temp);
+        errno = 0;
+        bool ok = (kdb_make_temp_file(file.string(), temp) && kdb_write_model_file(*this, *model, temp)) ||
+                  step_failed();
         // Read only, unless set: saves of several states may run at once.
         const long fail_after = ok ? m_fail_after : -1;
         if (fail_after >= 0)
@@ -1391,18 +1402,24 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         uint32_t crc = 0;
         if (ok)
         {
-            ok = file_size_and_crc(temp, size, crc);
+            errno = 0;
+            ok = file_size_and_crc(temp, size, crc) || step_failed();
         }
         if (ok)
         {
             save_step(step);
-            ok = sync_path(temp, false);
+            errno = 0;
+            ok = sync_path(temp, false) || step_failed();
         }
         std::error_code rec;
         if (ok)
         {
             save_step(step);
             fs::rename(temp, file, rec);
+            if (rec)
+            {
+                failed_errno = rec.value();
+            }
         }
         if (!ok || rec)
         {
@@ -1411,7 +1428,7 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
                 fs::remove(temp, rec);
             }
             discard_written();
-            return fail(KDB_ERRC::IO_ERROR, file.string());
+            return fail(KDB_ERRC::IO_ERROR, file.string(), kdb_system_reason(failed_errno));
         }
         written.push_back(file_name);
         const KDB_MODEL_HEADER &mh = model->get_header();
@@ -1425,10 +1442,12 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
     // The model files reach the disk under their names before the header
     // that lists them does.
     save_step(step);
+    errno = 0;
     if (!sync_path(folder.string(), true))
     {
+        step_failed();
         discard_written();
-        return fail(KDB_ERRC::IO_ERROR, folder.string());
+        return fail(KDB_ERRC::IO_ERROR, folder.string(), kdb_system_reason(failed_errno));
     }
     const std::string header = (folder / HEADER_FILE).string();
     std::string header_temp;
@@ -1438,17 +1457,24 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
             m_fail_after = -1;
         run_header_rename_hook(path);
         save_step(step);
-        bool ok = kdb_make_temp_file(header, header_temp) && write_bytes_to(header_temp, hdr.str(), fail_after);
+        errno = 0;
+        bool ok = (kdb_make_temp_file(header, header_temp) && write_bytes_to(header_temp, hdr.str(), fail_after)) ||
+                  step_failed();
         if (ok)
         {
             save_step(step);
-            ok = sync_path(header_temp, false);
+            errno = 0;
+            ok = sync_path(header_temp, false) || step_failed();
         }
         std::error_code rec;
         if (ok)
         {
             save_step(step);
             fs::rename(header_temp, header, rec);
+            if (rec)
+            {
+                failed_errno = rec.value();
+            }
         }
         if (!ok || rec)
         {
@@ -1457,7 +1483,7 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
                 fs::remove(header_temp, rec);
             }
             discard_written();
-            return fail(KDB_ERRC::IO_ERROR, header);
+            return fail(KDB_ERRC::IO_ERROR, header, kdb_system_reason(failed_errno));
         }
         save_step(step);
         sync_path(folder.string(), true);
@@ -1491,27 +1517,42 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
     return true;
 }
 
-bool KDB_SERVICE::write_model(const KDB_MODEL &model, const KDB_PATH &model_path, std::error_code *ec)
+bool KDB_SERVICE::write_model(const KDB_MODEL &model, const KDB_PATH &model_path, std::error_code *ec,
+                              KDB_WRITE_FAILURE *failure)
 {
     // Load the stored state without its models' objects, add this one, save.
     std::error_code e;
     KDB_PATH state_path = model_path;
     state_path.set_model_name("");
+    KDB_BASIC_STATE state;
+    bool saved = false;
+    // A failed save as the state tells it (its file and reason), else the
+    // error at the state's folder.
+    const auto answer = [&](bool ok) {
+        if (ec != nullptr)
+        {
+            *ec = e;
+        }
+        if (failure != nullptr)
+        {
+            *failure = ok ? KDB_WRITE_FAILURE() : saved ? state.get_write_failure() : KDB_WRITE_FAILURE();
+            if (!ok && !failure->error)
+            {
+                *failure = {e ? e : std::error_code(KDB_ERRC::IO_ERROR), state_folder(state_path), std::string()};
+            }
+        }
+        return ok;
+    };
     // Nothing stored there takes no lock (and makes no lock file): the
     // header's read answers why.
     if (!state_exists(state_path))
     {
         KDB_STORED_HEADER h;
         read_header_file(state_path, h, e);
-        if (ec != nullptr)
-        {
-            *ec = e;
-        }
-        return false;
+        return answer(false);
     }
     // The load and the save as one: a write beside would otherwise be lost.
     const KDB_WRITE_LOCK write_lock(m_folder);
-    KDB_BASIC_STATE state;
     bool ok = write_lock.is_held() && load_state(state, state_path, true, nullptr, e);
     if (!write_lock.is_held())
     {
@@ -1521,15 +1562,12 @@ bool KDB_SERVICE::write_model(const KDB_MODEL &model, const KDB_PATH &model_path
     {
         std::unique_ptr<KDB_MODEL> old = state.remove_model(model_path.get_model_name());
         state.put_model(const_cast<KDB_MODEL *>(&model), model_path.get_model_name());
+        saved = true;
         ok = save_state(state, state_path, nullptr, e);
         // The model is borrowed: take it back out before the state deletes it.
         state.remove_model(model_path.get_model_name()).release();
     }
-    if (ec != nullptr)
-    {
-        *ec = e;
-    }
-    return ok;
+    return answer(ok);
 }
 
 bool KDB_SERVICE::delete_model(const KDB_PATH &model_path)

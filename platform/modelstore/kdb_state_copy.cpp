@@ -4,14 +4,18 @@
 #include "modelstore/kdb_locks.h"
 
 KDB_PATH kdb_copy_state(KDB_SERVICE &service, const KDB_PATH &from, const KDB_PATH &to, bool mark_imported,
-                        std::error_code &ec)
+                        std::error_code &ec, KDB_WRITE_FAILURE *failure)
 {
+    KDB_WRITE_FAILURE unused;
+    KDB_WRITE_FAILURE &failed = failure != nullptr ? *failure : unused;
+    failed = KDB_WRITE_FAILURE();
     KDB_PATH source = service.complete_path(from, 5);
     source.set_model_name("");
     KDB_BASIC_STATE state;
     if (!state.load(&service, source, true))
     {
         ec = state.get_last_error() ? state.get_last_error() : std::error_code(KDB_ERRC::NOT_FOUND);
+        failed.error = ec;
         return KDB_PATH();
     }
     // Every model in memory before the save: a lazily read model would be
@@ -26,6 +30,7 @@ KDB_PATH kdb_copy_state(KDB_SERVICE &service, const KDB_PATH &from, const KDB_PA
     if (!write_lock.is_held())
     {
         ec = KDB_ERRC::LOCKED;
+        failed.error = ec;
         return KDB_PATH();
     }
     target.set_iteration(service.get_next_iteration(target));
@@ -34,6 +39,8 @@ KDB_PATH kdb_copy_state(KDB_SERVICE &service, const KDB_PATH &from, const KDB_PA
     if (!state.save(&service, target))
     {
         ec = state.get_last_error() ? state.get_last_error() : std::error_code(KDB_ERRC::IO_ERROR);
+        failed = state.get_write_failure();
+        failed.error = ec;
         return KDB_PATH();
     }
     ec.clear();

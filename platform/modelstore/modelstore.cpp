@@ -2,6 +2,8 @@
 #include "modelstore/modelstore.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +46,8 @@ const std::error_category &kdb_error_category()
 }
 
 std::error_code make_error_code(KDB_ERRC e) { return std::error_code(static_cast<int>(e), kdb_error_category()); }
+
+std::string kdb_system_reason(int error) { return error != 0 ? std::string(std::strerror(error)) : std::string(); }
 
 // ---------------------------------------------------------------- VLNV, path
 std::string KDB_VLNV::to_string() const { return vendor + "/" + library + "/" + name + "/" + version; }
@@ -229,8 +233,14 @@ bool KDB_MODEL_HANDLER::write_model_to_file(KDB_MODEL *model, const KDB_FILE &fi
     std::ostringstream head;
     head << MODEL_MAGIC << ' ' << model->get_type() << ' ' << bytes.size() << '\n';
     FIO_REPLACING_FILE out;
-    return out.open(FIO_PATH(file.get_full_path()).fullpath()) && out.write(head.str()) && out.write(bytes) &&
-           out.commit();
+    if (out.open(FIO_PATH(file.get_full_path()).fullpath()) && out.write(head.str()) && out.write(bytes) &&
+        out.commit())
+        return true;
+    // The writer's reason stays in errno for the save that names it.
+    const int error = out.error();
+    out.discard();
+    errno = error;
+    return false;
 }
 
 // ---------------------------------------------------------------- state

@@ -43,6 +43,28 @@ struct std::is_error_code_enum<KDB_ERRC> : std::true_type
 {
 };
 
+// A write of stored data that failed (a save, a copy, an export), as a
+// message tells it: the file or folder that could not be written (empty when
+// the failure names none) and the reason in words: the system's reason for
+// the failed write, sync, rename or folder, or a refused link named with why.
+// False while nothing failed.
+struct KDB_WRITE_FAILURE
+{
+    std::error_code error;
+    std::string file;
+    std::string reason;
+    explicit operator bool() const { return static_cast<bool>(error); }
+    // The reason, else the error's message.
+    std::string text() const { return reason.empty() ? error.message() : reason; }
+    // The file, else the given folder (the state's, the export's).
+    const std::string &file_or(const std::string &folder) const { return file.empty() ? folder : file; }
+    // "<file>: <reason>", for a text that is not a posted message (a Tcl
+    // error); a message gets both through khd_post_failed_write.
+    std::string to_string(const std::string &folder) const { return file_or(folder) + ": " + text(); }
+};
+// The system's words for an errno, empty for 0: the reason a failure keeps.
+std::string kdb_system_reason(int error);
+
 // ---------------------------------------------------------------- VLNV
 // Vendor, library, name and version of a block.
 class KDB_VLNV
@@ -364,13 +386,17 @@ public:
     // damaged or unreadable, a file or folder a save could not write); empty
     // when the last error names none.
     const std::string &get_last_error_file() const { return m_last_error_file; }
-    // The last error in words for a message: the store's own reason where it
-    // has one (a refused link on the way to the state's folder, named, and
-    // why), otherwise the error's message.
+    // The last error in words for a message: the reason kept with it (the
+    // system's reason for a failed write, sync, rename or folder of a save, or
+    // a refused link on the way to the state's folder, named, and why),
+    // otherwise the error's message.
     std::string get_last_error_text() const
     {
         return m_last_error_reason.empty() ? m_last_error.message() : m_last_error_reason;
     }
+    // The last error with its file and reason, for the message of a failed
+    // save or export.
+    KDB_WRITE_FAILURE get_write_failure() const { return {m_last_error, m_last_error_file, m_last_error_reason}; }
     void set_last_error(std::error_code ec, std::string file = std::string(), std::string reason = std::string())
     {
         m_last_error = ec;
@@ -506,7 +532,9 @@ public:
     KDB_MODEL *read_model(const KDB_PATH &model_path, std::error_code *ec = nullptr) const;
     // Writes one model into the state stored at the model path (which must
     // exist), replacing a model of that name.
-    bool write_model(const KDB_MODEL &model, const KDB_PATH &model_path, std::error_code *ec = nullptr);
+    // *failure (when given) tells a failed write with its file and reason.
+    bool write_model(const KDB_MODEL &model, const KDB_PATH &model_path, std::error_code *ec = nullptr,
+                     KDB_WRITE_FAILURE *failure = nullptr);
     bool delete_model(const KDB_PATH &model_path);
     // Removes the stored state at the path (complete) or, for a path without
     // iteration, every iteration of its snapshot.

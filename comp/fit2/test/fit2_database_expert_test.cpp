@@ -634,15 +634,16 @@ TEST(Fit2DatabaseExpertCommit, CommitCasesAsTable)
 
 // The rapid-recompile commit saves the flat block alone and removes the
 // partitions' states of the snapshot; it answers whether the flat block was
-// saved, and names the state that was not.
+// saved, and names the state (or its file) that was not, and why.
 TEST(Fit2DatabaseExpertCommit, SkipToFinalizeSavesOnlyTheFlatBlock)
 {
     struct ROW
     {
         const char *what;
         bool flat_save_fails;
+        bool full_disk = false; // the tests' full disk rather than the store's failing save
     };
-    const ROW rows[] = {{"saved", false}, {"not saved", true}};
+    const ROW rows[] = {{"saved", false}, {"not saved", true}, {"not saved, a full disk", true, true}};
     for (const ROW &row : rows)
     {
         SCOPED_TRACE(row.what);
@@ -653,9 +654,17 @@ TEST(Fit2DatabaseExpertCommit, SkipToFinalizeSavesOnlyTheFlatBlock)
         RAPID_RECOMPILE_OP::set_flow(flow);
         const int saves = kdb_get_state_save_count();
         msg_clear_recorded();
-        if (row.flat_save_fails)
+        KDB_PATH flat(f.kdb().get_vlnv("top"));
+        flat.set_snapshot("planned");
+        flat.set_iteration("1");
+        if (row.flat_save_fails && !row.full_disk)
             kdb_fail_state_save(1);
-        EXPECT_EQ(f.expert().commit(true, false, false), !row.flat_save_fails);
+        {
+            std::optional<kvtest::FAILED_WRITE> full_disk;
+            if (row.full_disk)
+                full_disk.emplace(kvtest::WRITE_FAILURE_KIND::FULL_DISK, f.kdb().state_folder(flat) + "/state.hdr");
+            EXPECT_EQ(f.expert().commit(true, false, false), !row.flat_save_fails);
+        }
         kdb_fail_state_save(0);
         EXPECT_EQ(kdb_get_state_save_count() - saves, 1);
         EXPECT_TRUE(f.has_debug_line(
@@ -666,14 +675,26 @@ TEST(Fit2DatabaseExpertCommit, SkipToFinalizeSavesOnlyTheFlatBlock)
         for (const KDB_PATH &p : f.kdb().list_states(part))
             left.push_back(p.to_string());
         EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
-        KDB_PATH flat(f.kdb().get_vlnv("top"));
-        flat.set_snapshot("planned");
+        flat.set_iteration("");
         EXPECT_EQ(f.kdb().list_states(flat).size(), row.flat_save_fails ? 0u : 1u);
         flat.set_iteration("1");
+        const std::vector<std::string> errors = lines_with("Error");
+        if (row.full_disk)
+        {
+            // The first model file of the flat block's state, and the
+            // system's reason.
+            const std::string head = "Error (21905): The Tavrin Korvane software is unable to write the file \"" +
+                                     f.kdb().state_folder(flat) + "/1.";
+            const std::string tail = "\": File too large.";
+            ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
+            EXPECT_EQ(errors[0].rfind(head, 0), 0u) << errors[0];
+            EXPECT_EQ(errors[0].substr(errors[0].size() - std::min(errors[0].size(), tail.size())), tail);
+            continue;
+        }
         const std::vector<std::string> failed = {
             "Error (21905): The Tavrin Korvane software is unable to write the file \"" +
             f.kdb().state_folder(flat) + "\": database file could not be read or written."};
-        EXPECT_EQ(lines_with("Error"), row.flat_save_fails ? failed : std::vector<std::string>{});
+        EXPECT_EQ(errors, row.flat_save_fails ? failed : std::vector<std::string>{});
     }
 }
 

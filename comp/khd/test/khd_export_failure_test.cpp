@@ -1,5 +1,6 @@
-// Exports that cannot be written: the error names the export folder, and
-// the folder is left as it was found.
+// Exports that cannot be written: the error names the folder that could not
+// be made or the file that could not be written, with the reason, and the
+// export folder is left as it was found.
 #include <filesystem>
 #include <algorithm>
 #include <functional>
@@ -96,6 +97,13 @@ const std::vector<std::pair<std::string, EXPORT_CALL>> &export_calls()
 
 TEST(KhdExportFailure, TheFolderIsNamedAndLeftAsItWas)
 {
+    // What the error names.
+    enum NAMED
+    {
+        FOLDER,     // the export folder, which could not be made
+        FIRST_FILE, // the export's first file, below the folder
+        THROWN,     // the export folder, with the exception's text
+    };
     struct CASE
     {
         std::string label;
@@ -103,15 +111,16 @@ TEST(KhdExportFailure, TheFolderIsNamedAndLeftAsItWas)
         unsigned long long file_limit; // bytes a written file may reach; 0: no limit
         bool older_export;             // an export written there before
         bool throwing_store;           // the names model's write throws
-        bool planted_link = false;     // "planted" is another user's link to a folder of the user's
+        NAMED named;
+        bool planted_link = false; // "planted" is another user's link to a folder of the user's
     };
     const std::vector<CASE> cases = {
-        {"a file where the folder should be", "blocked", 0, false, false},
-        {"a file on the way to the folder", "blocked/out", 0, false, false},
-        {"a full disk, the folder new", "new/out", 1, false, false},
-        {"a full disk, an older export there", "old", 1, true, false},
-        {"an exception while writing", "thrown/out", 0, false, true},
-        {"another user's link on the way to the folder", "planted/out", 0, false, false, true},
+        {"a file where the folder should be", "blocked", 0, false, false, FOLDER},
+        {"a file on the way to the folder", "blocked/out", 0, false, false, FOLDER},
+        {"a full disk, the folder new", "new/out", 1, false, false, FIRST_FILE},
+        {"a full disk, an older export there", "old", 1, true, false, FIRST_FILE},
+        {"an exception while writing", "thrown/out", 0, false, true, THROWN},
+        {"another user's link on the way to the folder", "planted/out", 0, false, false, FOLDER, true},
     };
     for (const auto &[call_name, call] : export_calls())
     {
@@ -120,6 +129,15 @@ TEST(KhdExportFailure, TheFolderIsNamedAndLeftAsItWas)
             if (c.planted_link && ::geteuid() != 0)
                 continue; // a link of another user needs root to make it
             EXPORT_FIXTURE x;
+            // The export's first file, as a written export lists it.
+            std::string first_file;
+            {
+                std::list<FIO_PATH> probe;
+                ASSERT_TRUE(call(x, (x.dir.path() / "probe").string(), probe));
+                first_file = fs::relative(probe.front().fullpath(), x.dir.path() / "probe").string();
+                fs::remove_all(x.dir.path() / "probe");
+                msg_clear_recorded();
+            }
             kvtest::write_file(x.dir.path() / "blocked", "a file");
             std::vector<std::string> posted;
             if (c.planted_link)
@@ -154,13 +172,59 @@ TEST(KhdExportFailure, TheFolderIsNamedAndLeftAsItWas)
             }
             const std::string label = call_name + ": " + c.label;
             EXPECT_FALSE(ok) << label;
-            posted.insert(posted.begin(),
-                          msg_format_line(MSG_POST_TYPE_ERROR, 20692,
-                                          "The Tavrin Korvane software is unable to create the directory \"" + out +
-                                              "\"."));
+            const std::string error =
+                c.named == FOLDER
+                    ? msg_format_line(MSG_POST_TYPE_ERROR, 20692,
+                                      "The Tavrin Korvane software is unable to create the directory \"" + out + "\".")
+                    : msg_format_line(MSG_POST_TYPE_ERROR, 21905,
+                                      "The Tavrin Korvane software is unable to write the file \"" +
+                                          (c.named == FIRST_FILE ? out + "/" + first_file + "\": File too large."
+                                                                 : out + "\": names cannot be written."));
+            posted.insert(posted.begin(), error);
             EXPECT_EQ(kvtest::posted_lines_with_subs(), posted) << label;
             EXPECT_TRUE(written.empty()) << label;
             EXPECT_EQ(tree_of(x.dir.path()), before) << label;
+        }
+    }
+}
+
+// A write that fails in an export folder that exists: the error names the
+// file that could not be written, below the export folder, and the system's
+// reason; never the folder as one that could not be made. The tests'
+// failed-write set-up at the export's first file: a full disk, or a folder at
+// its name that the file cannot be moved over.
+TEST(KhdExportFailure, AFailedWriteNamesItsFileAndReason)
+{
+    const kvtest::WRITE_FAILURE_KIND kinds[] = {kvtest::WRITE_FAILURE_KIND::FULL_DISK,
+                                                kvtest::WRITE_FAILURE_KIND::FOLDER};
+    for (const auto &[call_name, call] : export_calls())
+    {
+        for (const kvtest::WRITE_FAILURE_KIND kind : kinds)
+        {
+            const std::string label = call_name + ": " + kvtest::FAILED_WRITE::name(kind);
+            EXPORT_FIXTURE x;
+            const fs::path out = x.dir.path() / "out";
+            std::list<FIO_PATH> written;
+            ASSERT_TRUE(call(x, out.string(), written)) << label;
+            const fs::path file = written.front().fullpath();
+            fs::remove(file);
+            written.clear();
+            msg_clear_recorded();
+            bool ok = true;
+            std::string reason;
+            {
+                kvtest::FAILED_WRITE failure(kind, file);
+                reason = failure.reason();
+                EXPECT_NO_THROW(ok = call(x, out.string(), written)) << label;
+            }
+            EXPECT_FALSE(ok) << label;
+            EXPECT_EQ(kvtest::posted_lines_with_subs(),
+                      std::vector<std::string>{msg_format_line(MSG_POST_TYPE_ERROR, 21905,
+                                                               "The Tavrin Korvane software is unable to write the "
+                                                               "file \"" +
+                                                                   file.string() + "\": " + reason + ".")})
+                << label;
+            EXPECT_TRUE(written.empty()) << label;
         }
     }
 }

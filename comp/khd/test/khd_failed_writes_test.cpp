@@ -178,8 +178,8 @@ TEST(KhdFailedWrites, FixtureProjectFilesAreWrittenWholeOrLeaveTheOlderFile)
 }
 
 // A commit whose partition states cannot be written fails, and its error
-// names each stored file that could not be written; the snapshot stays
-// unstored.
+// names each stored file that could not be written, and why; the snapshot
+// stays unstored.
 TEST(KhdFailedWrites, ACommitThatCannotWriteAStateNamesTheFile)
 {
     kvfixtures::STORED_DESIGN layout;
@@ -198,7 +198,7 @@ TEST(KhdFailedWrites, ACommitThatCannotWriteAStateNamesTheFile)
     const std::vector<std::string> errors = kvtest::posted_error_lines();
     ASSERT_FALSE(errors.empty());
     const std::string head = "Error (21905): The Tavrin Korvane software is unable to write the file \"";
-    const std::string tail = "\": database file could not be read or written.";
+    const std::string tail = "\": File too large.";
     for (const std::string &line : errors)
     {
         ASSERT_EQ(line.rfind(head, 0), 0u) << line;

@@ -155,6 +155,44 @@ TEST(KdbFailedWrites, AFailedSaveNamesItsFileAndKeepsTheStoredState)
     EXPECT_EQ(store.stored_a(), k_big);
 }
 
+// The failed save keeps the system's reason with the file that failed, so
+// that its message says why (not only that the store could not write): the
+// tests' failed-write set-up at a new state's model file (a full disk) and
+// at its header's name (a folder there, which the header's rename cannot
+// replace).
+TEST(KdbFailedWrites, AFailedSaveKeepsTheSystemsReason)
+{
+    struct CASE
+    {
+        kvtest::WRITE_FAILURE_KIND kind;
+        const char *file; // the file the save fails at, in the state's folder
+    };
+    const CASE cases[] = {
+        {kvtest::WRITE_FAILURE_KIND::FULL_DISK, "1.a.model"},
+        {kvtest::WRITE_FAILURE_KIND::FOLDER, "state.hdr"},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(kvtest::FAILED_WRITE::name(c.kind));
+        STORE store("older");
+        store.path = store.db.block_path("fresh", "final");
+        store.put(k_big);
+        const fs::path file = store.folder() / c.file;
+        std::string reason;
+        {
+            kvtest::FAILED_WRITE failure(c.kind, file);
+            reason = failure.reason();
+            EXPECT_FALSE(store.state.save(&store.db.service(), store.path));
+        }
+        const KDB_WRITE_FAILURE failed = store.state.get_write_failure();
+        EXPECT_EQ(failed.error, KDB_ERRC::IO_ERROR);
+        EXPECT_EQ(failed.file, file.string());
+        EXPECT_EQ(failed.reason, reason);
+        EXPECT_EQ(store.state.get_last_error_text(), reason);
+        EXPECT_EQ(failed.to_string("unused"), file.string() + ": " + reason);
+    }
+}
+
 // Links planted at the names the save, the export, the partition database
 // file and the read-only mark once wrote through (fixed names made from the
 // process id): their targets are untouched.
