@@ -292,7 +292,9 @@ public:
     void set_mode(unsigned mode) { m_mode = mode & 0777u; }
     // Syncs, closes and renames over the target, then syncs the folder;
     // false when anything failed since open (before the rename: temporary
-    // file removed, target untouched).
+    // file removed, target untouched). While a FIO_REPLACING_SET gathers on
+    // this thread, a write that follows links is synced and handed to the
+    // set instead, which renames it with the others.
     bool commit();
     // Drops what was written.
     void discard();
