@@ -656,8 +656,9 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
 
     // ---- The files, in order, by the compile's writer: after the compile's
     // own (given before the call), the debug-node file, the region sets'
-    // files, the SOF and the raw binaries of the PR files. Nothing is
-    // written once an error has been posted in the run.
+    // files, the SOF and the raw binaries of the PR files. They land as a
+    // set, once all are written: none lands once an error has been posted
+    // in the run, or when one of them cannot be written.
     ASM2_ISCRIPTING0 *engine = asm2_get_iscripting0();
     int index = -1;
     bool sof_written = false;
@@ -697,7 +698,8 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
     });
     const bool written = outputs.write();
 
-    if (listed && sof_step_done)
+    // The tables list the files of a run that landed whole.
+    if (listed && sof_step_done && written)
     {
         std::vector<std::string> receipts;
         if (supported)
@@ -720,7 +722,6 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
                 receipts.insert(receipts.end(), lines.begin(), lines.end());
             }
         }
-        // The tables list the files that were written whole.
         asm_create_report_tables(cmp, receipts, &cache, chip);
     }
     asm_memory_report("before assemble_dev_device clean up");

@@ -69,7 +69,8 @@ using DBH_CREATE_FN = void (*)(std::ostream *, std::string *);
 bool ASM_DBH_FILESYS_FIO_WRAPPER::get_status(const std::string &name, ASM_DBH_FILE_STATUS &status)
 {
     struct stat st = {};
-    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    // A file of this run's outputs not yet in place is taken as it will be.
+    if (::stat(fio_replacing_reading_path(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     // The packet's size field holds 32 bits: a larger file cannot be
     // embedded, rather than embedded cut short.

@@ -475,6 +475,9 @@ bool process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool write)
     // posted why).
     if (!options->is_initialized())
         return options->get_num_errors() == 0;
+    // The settings dump, the SOF and the raw binary beside it land together
+    // or not at all.
+    FIO_REPLACING_SET landing;
     options->write_dump();
     const DEV_PART_ENUM part = dstr_get_dev_part_enum_by_string(part_name);
     DMGR_UTILITY::destroy_device();
@@ -495,7 +498,7 @@ bool process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool write)
     settings.clear();
     settings.shrink_to_fit();
     if (!write)
-        return true;
+        return asm_land_output_files(landing);
 
     PGMIO_FILE_OPTIONS file_options;
     // The raw binary beside the SOF is kept in step with it.
@@ -508,7 +511,7 @@ bool process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool write)
         asm_post_write_error(write_error.path, write_error.write.reason);
         return false;
     }
-    return true;
+    return asm_land_output_files(landing);
 }
 } // namespace
 

@@ -124,6 +124,14 @@ bool asm_write_output_file(const std::string &path, std::string_view bytes)
     return false;
 }
 
+bool asm_land_output_files(FIO_REPLACING_SET &files)
+{
+    if (files.commit())
+        return true;
+    asm_post_write_error(files.failed_path(), files.reason());
+    return false;
+}
+
 void asm_post_write_error(const std::string &path, const std::string &reason)
 {
     asm_post_message(asm_msg_EASM_ASM_CANNOT_WRITE_FILE(path, reason), true);
@@ -138,15 +146,18 @@ bool ASM_OUTPUT_WRITER::write()
 {
     std::vector<STEP> steps;
     steps.swap(m_steps);
+    // Every file the steps write lands with the others or not at all: each
+    // is held under its temporary name until the last step has run.
+    FIO_REPLACING_SET files;
     for (const STEP &step : steps)
     {
         if (m_run.any())
         {
-            asm_debug_print(2, "ASM posted errors: no further file is written");
+            asm_debug_print(2, "ASM posted errors: no file of the run is written");
             return false;
         }
         if (!step())
             return false;
     }
-    return !m_run.any();
+    return !m_run.any() && asm_land_output_files(files);
 }

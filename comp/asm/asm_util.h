@@ -14,6 +14,7 @@
 
 class CDB_CHIP_DB_ENTRY;
 class CMP_FACADE;
+class FIO_REPLACING_SET;
 class MSG_ERROR_MARK;
 
 // What the driver keeps of the compile for its report (the chip entry it
@@ -60,6 +61,10 @@ ASM_API std::string asm_revision_file_name(const std::string &revision, const st
 // with the reason, when the file could not be written whole (its old content
 // then stays as it was).
 ASM_API bool asm_write_output_file(const std::string &path, std::string_view bytes);
+// Lands the files the set holds (FIO_REPLACING_SET::commit); false, after
+// posting EASM_ASM_CANNOT_WRITE_FILE naming the file and why, when a name
+// was refused at the landing or a rename failed.
+ASM_API bool asm_land_output_files(FIO_REPLACING_SET &files);
 // Post EASM_ASM_CANNOT_WRITE_FILE naming the file with the writer's reason,
 // and EASM_ASM_CANNOT_READ_FILE naming the file with the error code's text.
 ASM_API void asm_post_write_error(const std::string &path, const std::string &reason);
@@ -67,11 +72,17 @@ ASM_API void asm_post_read_error(const std::string &path, const std::error_code 
 
 // ---------------------------------------------------------- the run's files
 // The one place that writes a compile's files, in their order, once every
-// check that can refuse the run has run. Before each step it asks the run's
+// check that can refuse the run has run. The files land as a set
+// (FIO_REPLACING_SET): each step writes its files whole under their
+// temporary names, and they are renamed into place only once the last step
+// has run and no error was posted in the run; every name is checked again
+// just before the first rename. Before each step the writer asks the run's
 // error mark (noticeboard's "an error posted fails the step"): once an error
-// has been posted in the run, by a check or by a file that could not be
-// written, nothing more is written, so that a refused run leaves the files
-// of the run before as they were.
+// has been posted, by a check or by a file that could not be written, no
+// step runs and no file of the run lands, so that a refused run, or one
+// whose write failed half-way, leaves the files of the run before as they
+// were. A step reads back what an earlier step wrote (FIO_INPUT_FILE reads
+// it as the set will land it).
 class ASM_API ASM_OUTPUT_WRITER
 {
 public:
@@ -87,8 +98,10 @@ public:
     // Steps run in the order they were added.
     void add(STEP step) { m_steps.push_back(std::move(step)); }
     // Runs the steps, each only while no error has been posted in the run,
-    // and forgets them; true when every step ran, answered true and no error
-    // was posted.
+    // and forgets them; then lands their files. True when every step ran,
+    // answered true, no error was posted and every file is in place; a
+    // check or rename that fails at the landing is posted
+    // (EASM_ASM_CANNOT_WRITE_FILE naming the file).
     bool write();
 
 private:

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pathkit/pathkit.h"
+
 namespace
 {
 constexpr size_t BUFFER_SIZE = size_t{64} << 10;
@@ -42,9 +44,12 @@ bool FIO_INPUT_FILE::open(const std::string &path, uint64_t max_bytes)
     m_max_line = 0;
     if (path.empty())
         return refuse(NOT_FOUND, ENOENT);
+    // A file that a set of this thread's writes will land is read from its
+    // temporary file; the name the caller gave stays the one told.
+    const std::string reading = fio_replacing_reading_path(path);
     // O_NONBLOCK: opening a FIFO must not wait for a writer; the kind is
     // checked on the open descriptor, so it cannot change in between.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(reading.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return refuse(errno == EISDIR ? NOT_REGULAR : NOT_FOUND, errno);
     struct stat st;

@@ -5,7 +5,9 @@
 // a FIFO, a device or a folder is refused at once, without blocking. Every
 // caller states at open the most bytes it takes from the file, and every
 // read keeps to it, so no input can hang a read or take unbounded memory
-// or time. Every refusal names the file.
+// or time. Every refusal names the file. A file that a set of the thread's
+// replacing writes holds is read as the set will land it
+// (fio_replacing_reading_path).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

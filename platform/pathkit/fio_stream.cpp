@@ -1,5 +1,6 @@
 #include "pathkit/fio_stream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -505,6 +507,7 @@ bool FIO_REPLACING_FILE::open(const std::string &path, FIO_LINK_AT_TARGET links)
         return false;
     }
     m_path = full.string();
+    m_links = links;
     LANDING landing;
     WALK walk;
     walk.given = full;
@@ -578,7 +581,26 @@ bool FIO_REPLACING_FILE::write(const char *data, size_t size)
     return true;
 }
 
+namespace
+{
+// The set that gathers this thread's replacing writes; null while none does.
+// Set and reset only by FIO_REPLACING_SET, whose life bounds it.
+thread_local FIO_REPLACING_SET *t_gathering = nullptr;
+} // namespace
+
 bool FIO_REPLACING_FILE::commit()
+{
+    if (!prepare())
+        return false;
+    if (m_links == FIO_LINK_AT_TARGET::FOLLOW && t_gathering != nullptr)
+    {
+        t_gathering->take(*this);
+        return true;
+    }
+    return rename_into_place() && finish(true);
+}
+
+bool FIO_REPLACING_FILE::prepare()
 {
     if (m_fd < 0)
     {
@@ -596,27 +618,80 @@ bool FIO_REPLACING_FILE::commit()
         fail(errno);
     else if (m_error == 0)
         run_hook(FIO_REPLACING_POINT::FILE_SYNCED, m_temp);
-    if (m_error == 0)
-        run_hook(FIO_REPLACING_POINT::BEFORE_RENAME, m_temp);
-    // Renamed while still open, so still locked: a complete temporary file
-    // is never taken for a leftover before it is in place.
-    if (m_error == 0 && ::renameat(m_folder, m_temp_name.c_str(), m_folder, m_name.c_str()) != 0)
-        fail(errno);
     if (m_error != 0)
     {
         discard();
         return false;
     }
+    return true;
+}
+
+bool FIO_REPLACING_FILE::rename_into_place()
+{
+    run_hook(FIO_REPLACING_POINT::BEFORE_RENAME, m_temp);
+    // Renamed while still open, so still locked: a complete temporary file
+    // is never taken for a leftover before it is in place.
+    if (::renameat(m_folder, m_temp_name.c_str(), m_folder, m_name.c_str()) != 0)
+    {
+        fail(errno);
+        discard();
+        return false;
+    }
     m_temp.clear();
     m_temp_name.clear();
+    return true;
+}
+
+bool FIO_REPLACING_FILE::finish(bool sync_folder)
+{
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0)
+    if (fd >= 0 && ::close(fd) != 0)
         fail(errno);
-    if (const int error = sync_folder_at(m_folder, ".", fs::path(m_target).parent_path().string()))
-        fail(error);
+    if (sync_folder)
+    {
+        if (const int error = sync_folder_at(m_folder, ".", fs::path(m_target).parent_path().string()))
+            fail(error);
+    }
     discard();
     return m_error == 0;
+}
+
+bool FIO_REPLACING_FILE::target_still_takes()
+{
+    struct stat st;
+    if (::fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        if (errno == ENOENT)
+            return true;
+        fail(errno);
+        return false;
+    }
+    if (S_ISREG(st.st_mode))
+        return true;
+    // As the walk says it of a name it meets so.
+    fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (!S_ISDIR(st.st_mode))
+        m_reason = "not a regular file";
+    return false;
+}
+
+void FIO_REPLACING_FILE::take_from(FIO_REPLACING_FILE &other)
+{
+    discard();
+    m_fd = std::exchange(other.m_fd, -1);
+    m_folder = std::exchange(other.m_folder, -1);
+    m_error = other.m_error;
+    m_links = other.m_links;
+    m_mode = other.m_mode;
+    m_keep_group = other.m_keep_group;
+    m_group = other.m_group;
+    m_path = other.m_path;
+    m_target = other.m_target;
+    m_name = other.m_name;
+    m_temp = std::exchange(other.m_temp, std::string());
+    m_temp_name = std::exchange(other.m_temp_name, std::string());
+    m_reason = other.m_reason;
 }
 
 void FIO_REPLACING_FILE::discard()
@@ -845,4 +920,138 @@ void FIO_REPLACING_OFSTREAM::discard()
     m_buffer.drop();
     m_file.discard();
     setstate(std::ios_base::badbit);
+}
+
+// ---- FIO_REPLACING_SET -------------------------------------------------------
+
+FIO_REPLACING_SET::FIO_REPLACING_SET() : m_outer(t_gathering) { t_gathering = this; }
+
+FIO_REPLACING_SET::~FIO_REPLACING_SET() { discard(); }
+
+void FIO_REPLACING_SET::stop_gathering()
+{
+    if (!m_gathering)
+        return;
+    m_gathering = false;
+    // Sets end in the order they began; a set ending out of turn leaves the
+    // thread's current one as it is.
+    if (t_gathering != this)
+        return;
+    FIO_REPLACING_SET *outer = m_outer;
+    while (outer != nullptr && !outer->m_gathering)
+        outer = outer->m_outer;
+    t_gathering = outer;
+}
+
+void FIO_REPLACING_SET::take(FIO_REPLACING_FILE &file)
+{
+    auto held = std::make_unique<FIO_REPLACING_FILE>();
+    held->take_from(file);
+    // A later write of a file replaces the earlier one, as it would have on
+    // the disk; the earlier temporary file goes with it.
+    for (std::unique_ptr<FIO_REPLACING_FILE> &earlier : m_files)
+    {
+        if (earlier->m_target == held->m_target)
+        {
+            earlier = std::move(held);
+            return;
+        }
+    }
+    m_files.push_back(std::move(held));
+}
+
+bool FIO_REPLACING_SET::fail(const FIO_REPLACING_FILE &file, int error, const std::string &reason)
+{
+    m_failed_path = file.m_path;
+    m_error = error != 0 ? error : EIO;
+    m_reason = reason;
+    discard();
+    return false;
+}
+
+bool FIO_REPLACING_SET::commit()
+{
+    stop_gathering();
+    m_failed_path.clear();
+    m_error = 0;
+    m_reason.clear();
+    if (m_outer != nullptr && m_outer->m_gathering)
+    {
+        for (std::unique_ptr<FIO_REPLACING_FILE> &file : m_files)
+            m_outer->take(*file);
+        m_files.clear();
+        return true;
+    }
+    // Every name once more before the first rename: one that a folder or
+    // anything but a regular file took since its write refuses the set.
+    for (const std::unique_ptr<FIO_REPLACING_FILE> &file : m_files)
+    {
+        if (!file->target_still_takes())
+            return fail(*file, file->error(), file->reason());
+    }
+    std::vector<std::unique_ptr<FIO_REPLACING_FILE>> renamed;
+    for (std::unique_ptr<FIO_REPLACING_FILE> &file : m_files)
+    {
+        if (!file->rename_into_place())
+        {
+            m_failed_path = file->m_path;
+            m_error = file->error();
+            m_reason = file->reason();
+            break;
+        }
+        renamed.push_back(std::move(file));
+    }
+    // The files not renamed go; those renamed are closed, and each of their
+    // folders synced once, after all its renames.
+    m_files.clear();
+    std::vector<std::string> folders;
+    for (const std::unique_ptr<FIO_REPLACING_FILE> &file : renamed)
+    {
+        const std::string folder = fs::path(file->m_target).parent_path().string();
+        const bool first = std::find(folders.begin(), folders.end(), folder) == folders.end();
+        if (first)
+            folders.push_back(folder);
+        if (!file->finish(first) && m_error == 0)
+        {
+            m_failed_path = file->m_path;
+            m_error = file->error();
+            m_reason = file->reason();
+        }
+    }
+    return m_error == 0;
+}
+
+void FIO_REPLACING_SET::discard()
+{
+    stop_gathering();
+    m_files.clear();
+}
+
+std::vector<std::string> FIO_REPLACING_SET::paths() const
+{
+    std::vector<std::string> paths;
+    for (const std::unique_ptr<FIO_REPLACING_FILE> &file : m_files)
+        paths.push_back(file->m_path);
+    return paths;
+}
+
+std::string FIO_REPLACING_SET::reason() const
+{
+    return !m_reason.empty() ? m_reason : std::string(std::strerror(m_error != 0 ? m_error : EIO));
+}
+
+std::string fio_replacing_reading_path(const std::string &path)
+{
+    if (t_gathering == nullptr || path.empty())
+        return path;
+    const std::string full = absolute_file(path).string();
+    for (const FIO_REPLACING_SET *set = t_gathering; set != nullptr; set = set->m_outer)
+    {
+        for (const std::unique_ptr<FIO_REPLACING_FILE> &file : set->m_files)
+        {
+            if (file->path() == full || file->target_path() == full)
+                return file->temp_path();
+        }
+    }
+    return path;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -291,7 +292,9 @@ public:
     void set_mode(unsigned mode) { m_mode = mode & 0777u; }
     // Syncs, closes and renames over the target, then syncs the folder;
     // false when anything failed since open (before the rename: temporary
-    // file removed, target untouched).
+    // file removed, target untouched). While a FIO_REPLACING_SET gathers on
+    // this thread, a write that follows links is synced and handed to the
+    // set instead, which renames it with the others.
     bool commit();
     // Drops what was written.
     void discard();
@@ -310,10 +313,23 @@ public:
     const std::string &temp_path() const { return m_temp; }
 
 private:
+    friend class FIO_REPLACING_SET;
     void fail(int error);
+    // The steps of commit: the temporary file given its group and mode and
+    // synced; renamed over the target; closed and its folder synced. Each
+    // discards on failure.
+    bool prepare();
+    bool rename_into_place();
+    bool finish(bool sync_folder);
+    // Whether the target's name still takes the rename: nothing there, or
+    // a regular file (a set checks every name again before its renames).
+    bool target_still_takes();
+    // Takes over other's prepared file; other is left closed and empty.
+    void take_from(FIO_REPLACING_FILE &other);
     int m_fd = -1;
     int m_folder = -1; // the folder of the target, held open from the walk
     int m_error = 0;
+    FIO_LINK_AT_TARGET m_links = FIO_LINK_AT_TARGET::FOLLOW;
     unsigned m_mode = 0;
     bool m_keep_group = false;
     unsigned m_group = 0;
@@ -333,6 +349,80 @@ private:
 // left behind then.
 bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, FIO_WRITE_FAILURE *failure = nullptr,
                               FIO_LINK_AT_TARGET links = FIO_LINK_AT_TARGET::FOLLOW);
+
+// ---- Files that land together ------------------------------------------
+// A set of files that belong together (a programming file and its region
+// files, every output of a compile): each is written whole to its marked
+// temporary file, and all are renamed into place only once every one is
+// written, so that a refused name or a write that fails half-way (a full
+// disk) leaves every target with the bytes and time it had.
+//
+// While a set lives it gathers on the thread that made it: every replacing
+// write that thread commits with FIO_LINK_AT_TARGET::FOLLOW (the user's
+// outputs: FIO_REPLACING_FILE::commit, and so fio_write_file_replacing and
+// FIO_REPLACING_OFSTREAM) is only prepared: its temporary file gets its mode,
+// is synced and stays open (so locked) under its marked name, the set takes
+// it and the write answers true. Writers in other libraries so join the set
+// without knowing of it. A write that fails answers false as ever, naming
+// its file, and leaves the set's other files alone. The system's own files
+// (FIO_LINK_AT_TARGET::REPLACE) land at once, as do the writes of other
+// threads. A later write of a file the set holds replaces the earlier one.
+// A set made while another gathers on the thread hands its files to that one
+// at its commit.
+//
+// commit() checks every target's name again first (a folder or anything but
+// a regular file put there since its write refuses the set, nothing renamed),
+// then renames each temporary file over its target in the order written, and
+// syncs their folders. A set dropped without its commit, or whose check
+// refused it, removes every temporary file: no target changed.
+//
+// What the renames cannot make whole: they are one system call each, not
+// one for the set. A crash (or a rename failing, as on an I/O error) between
+// them leaves the targets renamed before it with the new bytes and the others
+// with the old ones, and the temporary files not yet renamed under their
+// marked names, complete, until the next write of the same target takes them
+// for a killed write's leftovers (FIO_REPLACING_LEFTOVER_AGE_SECONDS).
+class FIO_REPLACING_SET
+{
+public:
+    FIO_REPLACING_SET();
+    ~FIO_REPLACING_SET();
+    FIO_REPLACING_SET(const FIO_REPLACING_SET &) = delete;
+    FIO_REPLACING_SET &operator=(const FIO_REPLACING_SET &) = delete;
+
+    // Renames every file into place (see above) and stops gathering; false
+    // when a name was refused or a rename, a close or a folder sync failed:
+    // failed_path(), error() and reason() say which file and why.
+    bool commit();
+    // Removes every temporary file not yet renamed and stops gathering.
+    void discard();
+    // The files held, as their writers named them (made absolute), in the
+    // order they land.
+    std::vector<std::string> paths() const;
+    // The file whose check or rename failed, as its writer named it.
+    const std::string &failed_path() const { return m_failed_path; }
+    int error() const { return m_error; }
+    std::string reason() const;
+
+private:
+    friend class FIO_REPLACING_FILE;
+    friend std::string fio_replacing_reading_path(const std::string &path);
+    void take(FIO_REPLACING_FILE &file);
+    void stop_gathering();
+    bool fail(const FIO_REPLACING_FILE &file, int error, const std::string &reason);
+    FIO_REPLACING_SET *m_outer = nullptr;
+    bool m_gathering = true;
+    std::vector<std::unique_ptr<FIO_REPLACING_FILE>> m_files;
+    std::string m_failed_path;
+    int m_error = 0;
+    std::string m_reason;
+};
+
+// The file a reader of path reads: while a set gathers on this thread and
+// holds a write of path (named as its writer named it, or as the file it
+// replaces), that write's temporary file, so that a step reads back what the
+// set will land; otherwise path itself. FIO_INPUT_FILE opens through it.
+std::string fio_replacing_reading_path(const std::string &path);
 
 // The file a replacing write of path would replace (walking the path and
 // following its links as the writer does), in a folder path without links;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,26 +189,41 @@ TEST(AsmProcessSof, ASofThatCannotBeReadIsNamedAndNothingIsWritten)
     }
 }
 
-// A rewritten SOF that cannot be written: the run fails naming it, and the
-// SOF stays as it was.
+// A rewritten SOF, or the raw binary written after it, that cannot be
+// written: the run fails naming it, and the SOF and the raw binary of the
+// run before stay as they were (they land together or not at all).
 TEST(AsmProcessSof, ASofThatCannotBeWrittenStaysAsItWas)
 {
-    SOF_DIR dir;
-    dir.write_sof(device_bits());
-    dir.write_assignments("<bit_settings action='override'><cram><address_1d addr='1' value='1'/></cram>"
-                          "</bit_settings>");
-    const std::string before = dir.sof_bytes();
-    bool ok = true;
+    for (const char *blocked : {"design.sof", "design.rbf"})
     {
-        kvtest::SCOPED_FILE_SIZE_LIMIT limit(before.size() / 2);
-        ok = dir.run(true);
+        SCOPED_TRACE(blocked);
+        SOF_DIR dir;
+        dir.write_sof(device_bits());
+        dir.write_assignments("<bit_settings action='override'><cram><address_1d addr='1' value='1'/></cram>"
+                              "</bit_settings>");
+        const std::string before = dir.sof_bytes();
+        std::string reason = "File too large";
+        const bool rbf = std::string(blocked) == "design.rbf";
+        if (rbf)
+        {
+            kvtest::write_file(dir.dir().path() / blocked / "inside", "");
+            reason = "Is a directory";
+        }
+        const std::vector<std::string> entries = kvtest::folder_entries(dir.dir().path());
+        msg_clear_recorded();
+        bool ok = true;
+        {
+            std::optional<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
+            if (!rbf)
+                limit.emplace(before.size() / 2);
+            ok = dir.run(true);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{"Error (115041): Cannot write the file \"" +
+                                                                   dir.dir().file(blocked) + "\": " + reason});
+        EXPECT_EQ(dir.sof_bytes(), before);
+        EXPECT_EQ(kvtest::folder_entries(dir.dir().path()), entries);
     }
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{"Error (115041): Cannot write the file \"" +
-                                                               dir.dir().file("design.sof") +
-                                                               "\": File too large"});
-    EXPECT_EQ(dir.sof_bytes(), before);
-    EXPECT_FALSE(dir.exists("design.rbf"));
 }
 
 TEST(AsmProcessSof, DebugTextsListTheForcedReadAndComparedBitsExactly)

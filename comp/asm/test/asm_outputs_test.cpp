@@ -219,8 +219,9 @@ TEST(AsmOutputs, DebugNodeFilesOfRevisionsKeepApart)
 }
 
 // A file of the stage that cannot be written, each in its turn: the stage
-// fails with one error naming it, writes nothing after it, lists nothing it
-// did not write and leaves no temporary file.
+// fails with one error naming it, no file of the run lands (those written
+// before it, and those after, alike), none is listed and no temporary file
+// is left.
 TEST(AsmOutputs, AFileThatCannotBeWrittenFailsTheStage)
 {
     struct CASE
@@ -230,70 +231,36 @@ TEST(AsmOutputs, AFileThatCannotBeWrittenFailsTheStage)
         // folder is a file.
         std::string blocked;
         std::string error;
-        // Written before the failure (besides the folder put in the way).
-        std::vector<std::string> written;
-        // The files listed, and whether there are tables at all.
-        std::vector<std::string> listed;
     };
     const std::string lost = "Error (115041): Cannot write the file \"";
     const std::vector<CASE> cases = {
-        {"pre-assembly dump", "rev.pre_asm_netlist", "rev.pre_asm_netlist\": Is a directory", {}, {}},
-        {"debug-node file", "root.dnf", "root.dnf\": Is a directory", {"rev.pre_asm_netlist"}, {}},
-        {"masked settings file", "rev.a.pmsf", "rev.a.pmsf\": Is a directory", {"rev.pre_asm_netlist", "root.dnf"}, {}},
-        {"error-detection file",
-         "rev.smh",
-         "rev.smh\": Is a directory",
-         {"rev.a.pmsf", "rev.pre_asm_netlist", "root.dnf"},
-         {}},
-        {"programming file",
-         "rev.sof",
-         "rev.sof\": Is a directory",
-         {"rev.a.pmsf", "rev.pre_asm_netlist", "rev.smh", "root.dnf"},
-         {}},
-        {"raw binary",
-         "rev.a.rbf",
-         "rev.a.rbf\": Is a directory",
-         {"rev.a.pmsf", "rev.pre_asm_netlist", "rev.smh", "rev.sof", "root.dnf"},
-         {"rev.sof", "rev.a.pmsf", "rev.smh"}},
-        {"raw binary's text",
-         "rev.a.ttf",
-         "rev.a.ttf\": Is a directory",
-         {"rev.a.pmsf", "rev.a.rbf", "rev.pre_asm_netlist", "rev.smh", "rev.sof", "root.dnf"},
-         {"rev.sof", "rev.a.pmsf", "rev.smh"}},
-        {"output folder is a file", "", "out/root.dnf\": Not a directory", {"rev.pre_asm_netlist"}, {}},
+        {"pre-assembly dump", "rev.pre_asm_netlist", "rev.pre_asm_netlist\": Is a directory"},
+        {"debug-node file", "root.dnf", "root.dnf\": Is a directory"},
+        {"masked settings file", "rev.a.pmsf", "rev.a.pmsf\": Is a directory"},
+        {"error-detection file", "rev.smh", "rev.smh\": Is a directory"},
+        {"programming file", "rev.sof", "rev.sof\": Is a directory"},
+        {"raw binary", "rev.a.rbf", "rev.a.rbf\": Is a directory"},
+        {"raw binary's text", "rev.a.ttf", "rev.a.ttf\": Is a directory"},
+        {"output folder is a file", "", "out/root.dnf\": Not a directory"},
     };
     for (const CASE &c : cases)
     {
         SCOPED_TRACE(c.name);
         OUTPUTS_COMPILE f;
-        std::vector<std::string> left = c.written;
+        std::string left = c.blocked;
         if (c.blocked.empty())
         {
             kvtest::write_file(f.path("out"), "a file");
             gen_set_project_output_directory(f.path("out"));
-            left.push_back("out");
+            left = "out";
         }
         else
-        {
             fs::create_directory(f.path(c.blocked));
-            left.push_back(c.blocked);
-        }
-        std::sort(left.begin(), left.end());
         msg_clear_recorded();
         EXPECT_EQ(f.assemble(), -1);
         EXPECT_EQ(kvtest::posted_error_lines(), std::vector<std::string>{lost + f.dir.str() + "/" + c.error});
-        EXPECT_EQ(f.outputs(), left);
-        const auto tables = f.take_tables();
-        if (c.listed.empty())
-        {
-            EXPECT_TRUE(tables.empty());
-            continue;
-        }
-        ASSERT_FALSE(tables.empty());
-        TABLE files = {{"Assembler Filename"}};
-        for (const std::string &name : c.listed)
-            files.push_back({f.path(name)});
-        EXPECT_EQ(tables[0].second, files);
+        EXPECT_EQ(f.outputs(), std::vector<std::string>{left});
+        EXPECT_TRUE(f.take_tables().empty());
     }
 }
 
@@ -606,8 +573,11 @@ TEST(AsmOutputs, AnErrorBeforeTheDriverWritesNothing)
 // dump, the debug-node file, the masked settings file of PR region "dyn",
 // the error-detection file and the SOF), a refused run of a newer design
 // answers -1 with its error, leaves every one of those files with its bytes
-// and time, adds none and lists none. The good row is the control: a good
-// run writes every file again.
+// and time, adds none and lists none. So does a run whose SOF, the file
+// written after the region files, cannot be written: its name refused (a
+// folder, another user's link) or its write failing half-way (the file
+// size limit lets every file before it through). The good rows are the
+// control: a good run writes every file again.
 TEST(AsmOutputs, ARefusedRunKeepsEveryFileOfTheRunBefore)
 {
     struct CASE
@@ -618,12 +588,20 @@ TEST(AsmOutputs, ARefusedRunKeepsEveryFileOfTheRunBefore)
         std::function<void(OPTION2_FIXTURE &)> refuse;
         // The errors' lines start so.
         std::vector<std::string> errors;
+        // How the SOF's write fails, when it does: then the one error is
+        // 115041 naming the SOF with the writer's reason.
+        std::optional<kvtest::WRITE_FAILURE_KIND> sof_failure = std::nullopt;
     };
     const auto preserve_static_region = [](OPTION2_FIXTURE &f) {
         dbcm_regions_set_region_preserved(f.dir.revision() + "." + f.design->get_top_partition().get_vlnv().get_name(),
                                           true);
     };
     const auto disable_pof = [](OPTION2_FIXTURE &f) { hdb_set_enable_pof(*f.facade.get_revision_section(), false); };
+    // Every region file of the run holds the new id.
+    const auto change_pr_id = [](OPTION2_FIXTURE &f) {
+        f.design->get_top_partition().get_instance_name()->set_string_option(1174, "0x0000BEEF");
+    };
+    const auto newer_design_only = [](OPTION2_FIXTURE &) {};
     const std::vector<CASE> cases = {
         {"good run of the SoC part (control)", "Pellish", nullptr, {}},
         {"good run (control)", "Drovenal", nullptr, {}},
@@ -639,10 +617,25 @@ TEST(AsmOutputs, ARefusedRunKeepsEveryFileOfTheRunBefore)
         {"benchmark compile of the SoC part, in the driver", "Pellish", disable_pof, {"Error (115018): "}},
         {"refused key file of the SoC part, before the driver", "Pellish",
          [](OPTION2_FIXTURE &f) { f.set({{1399, f.dir.str() + "/missing.kky"}}); }, {"Error (20588): "}},
+        {"changed PR programming-file id, a folder at the SOF", "Drovenal", change_pr_id, {},
+         kvtest::WRITE_FAILURE_KIND::FOLDER},
+        {"changed PR programming-file id, another user's link at the SOF", "Drovenal", change_pr_id, {},
+         kvtest::WRITE_FAILURE_KIND::OTHERS_LINK},
+        {"changed PR programming-file id, a full disk at the SOF", "Drovenal", change_pr_id, {},
+         kvtest::WRITE_FAILURE_KIND::FULL_DISK},
+        {"a folder at the SOF of the SoC part", "Pellish", newer_design_only, {}, kvtest::WRITE_FAILURE_KIND::FOLDER},
+        {"a full disk at the SOF of the SoC part", "Pellish", newer_design_only, {},
+         kvtest::WRITE_FAILURE_KIND::FULL_DISK},
     };
+    std::vector<std::string> skipped;
     for (const CASE &c : cases)
     {
         SCOPED_TRACE(c.name);
+        if (c.sof_failure && !kvtest::FAILED_WRITE::possible(*c.sof_failure))
+        {
+            skipped.push_back(c.name);
+            continue;
+        }
         OPTION2_FIXTURE f(c.family);
         // The regions a row preserves are forgotten with the row.
         struct FORGET_PRESERVED
@@ -689,7 +682,6 @@ TEST(AsmOutputs, ARefusedRunKeepsEveryFileOfTheRunBefore)
         const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
         for (const auto &[name, state] : file_states(f.dir.path(), project_files))
             fs::last_write_time(f.dir.path() / name, an_hour_ago);
-        const std::map<std::string, FILE_STATE> before = file_states(f.dir.path(), project_files);
 
         // A newer design: other hand-off text, a section of its own.
         top.get_hdb().get_root()->set_string_option(180, "clk mpu 800000000 pll m.mpuclk.cnt 2 per uart0 1");
@@ -697,8 +689,41 @@ TEST(AsmOutputs, ARefusedRunKeepsEveryFileOfTheRunBefore)
             ->add_or_overwrite("CHANGED", 1, 99, "a newer design", true);
         if (c.refuse)
             c.refuse(f);
+        // The SOF's failure: a folder or another user's link in its place
+        // (its target "<sof>.elsewhere" a file of theirs that must stay as
+        // it is), or a file size limit that every file of the run before
+        // keeps well under and the SOF of a newer design with a large
+        // section passes.
+        const fs::path sof = f.dir.path() / (revision + ".sof");
+        std::optional<kvtest::FAILED_WRITE> failed;
+        std::optional<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
+        std::vector<std::string> errors = c.errors;
+        if (c.sof_failure)
+        {
+            std::string reason = "File too large";
+            if (*c.sof_failure == kvtest::WRITE_FAILURE_KIND::FULL_DISK)
+            {
+                size_t largest = 0;
+                for (const auto &[name, state] : file_states(f.dir.path(), project_files))
+                    largest = std::max(largest, state.bytes.size());
+                const size_t section = size_t{256} << 10;
+                ASSERT_LT(2 * largest + 4096, section);
+                chip0->get_vsections()->add_or_overwrite("CHANGED", 1, 99, std::string(section, 'x'), true);
+                limit.emplace(2 * largest + 4096);
+            }
+            else
+            {
+                fs::remove(sof);
+                failed.emplace(*c.sof_failure, sof);
+                reason = failed->reason();
+            }
+            errors = {"Error (115041): Cannot write the file \"" + sof.string() + "\": " + reason};
+        }
+        const std::map<std::string, FILE_STATE> before = file_states(f.dir.path(), project_files);
+        const std::vector<std::string> entries_before = kvtest::folder_entries(f.dir.path());
         msg_clear_recorded();
         const int result = f.assemble();
+        limit.reset();
         const std::map<std::string, FILE_STATE> after = file_states(f.dir.path(), project_files);
         const bool listed = !f.facade.get_report()->get_main_folder()->get_objects().empty();
         RDB_REPORT::free_all_reports();
@@ -714,11 +739,15 @@ TEST(AsmOutputs, ARefusedRunKeepsEveryFileOfTheRunBefore)
             continue;
         }
         EXPECT_EQ(result, -1);
-        const std::vector<std::string> errors = kvtest::posted_error_lines();
-        ASSERT_EQ(errors.size(), c.errors.size()) << ::testing::PrintToString(errors);
-        for (size_t i = 0; i < errors.size(); ++i)
-            EXPECT_EQ(errors[i].rfind(c.errors[i], 0), 0u) << errors[i];
+        const std::vector<std::string> posted = kvtest::posted_error_lines();
+        ASSERT_EQ(posted.size(), errors.size()) << ::testing::PrintToString(posted);
+        for (size_t i = 0; i < posted.size(); ++i)
+            EXPECT_EQ(posted[i].rfind(errors[i], 0), 0u) << posted[i];
         expect_kept(before, after);
         EXPECT_FALSE(listed);
+        // No name added: no temporary file left.
+        EXPECT_EQ(kvtest::folder_entries(f.dir.path()), entries_before);
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << "rows that need root to make another user's link: " << ::testing::PrintToString(skipped);
 }
