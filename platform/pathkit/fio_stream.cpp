@@ -138,14 +138,16 @@ constexpr int MAX_LINK_HOPS = 40;
 // Why a link may not be followed, or nothing when it may: the one rule
 // behind fio_link_may_be_followed. A link chooses which file a write
 // replaces, so it is followed only when the user running the step chose it,
-// or root did in a folder where no one else could have put it.
+// or root did in a folder where no one else could have put it: no one else
+// may write there, or the sticky bit lets only root (the link's owner) and
+// the folder's owner rename or remove root's link.
 std::string link_refusal(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned user)
 {
     if (link_owner == user)
         return std::string();
     if (link_owner != 0)
         return "belongs to another user (uid " + std::to_string(link_owner) + ")";
-    if ((folder_mode & (S_IWGRP | S_IWOTH)) != 0)
+    if ((folder_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder_mode & S_ISVTX) == 0)
         return "was made by root (uid 0) in a folder others may write to";
     if (folder_owner != 0 && folder_owner != user)
         return "was made by root (uid 0) in a folder of another user (uid " + std::to_string(folder_owner) + ")";

@@ -209,9 +209,10 @@ size_t fio_utf8_sequence_length(std::string_view text, size_t i);
 
 // Whether a write may follow a link: when the user running the step made
 // it, or when root made it in a folder that belongs to root or to that user
-// and has no group or other write bit (a system folder, an administrator's
-// link in the user's folder). Anyone else's link would let them choose
-// which file we overwrite. The one rule for every link on an output's path:
+// where no one else can replace it: the folder has no group or other write
+// bit, or it has the sticky bit (a system folder, an administrator's link in
+// the user's folder or in a shared sticky folder). Anyone else's link would
+// let them choose which file we overwrite. The one rule for every link on an output's path:
 // its own name, its folder, every folder above and each hop of a chain.
 bool fio_link_may_be_followed(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned user);
 
@@ -220,7 +221,7 @@ enum class FIO_LINK_AT_TARGET
 {
     // The file the link leads to is replaced and the link stays, when the
     // link may be followed (fio_link_may_be_followed: the user's own, or
-    // root's in root's or the user's folder that no one else may write to):
+    // root's in root's or the user's folder where no one else can replace it):
     // a user's output or project file linked to a shared one. Any other
     // link is refused.
     FOLLOW,
