@@ -22,14 +22,17 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The absolute form of a narrow path; empty when there is none.
+// The absolute form of a narrow path; empty when there is none. Its ".."
+// components stay: a walk takes each from the folder it has reached, as the
+// system does, so that a writer lands where every reader of the same path
+// looks.
 fs::path absolute_file(const std::string &path)
 {
     if (path.empty())
         return fs::path();
     std::error_code ec;
     fs::path full = fs::absolute(fs::path(path), ec);
-    return ec ? fs::path() : full.lexically_normal();
+    return ec ? fs::path() : full;
 }
 
 template <typename STREAM>
@@ -382,7 +385,7 @@ bool find_landing(const fs::path &path, FIO_LINK_AT_TARGET links, LANDING &out, 
             fs::path next;
             if (!follow_link(at, name, st, walk, next))
                 return false;
-            const fs::path leads_to = (next.is_absolute() ? next : at.path() / next).lexically_normal();
+            const fs::path leads_to = fio_simplified_path(next.is_absolute() ? next : at.path() / next);
             if (!walk_folders(at, next.parent_path(), walk))
             {
                 if (walk.error == ENOENT && walk.reason.empty())
@@ -506,7 +509,7 @@ bool FIO_REPLACING_FILE::open(const std::string &path, FIO_LINK_AT_TARGET links)
         fail(EINVAL);
         return false;
     }
-    m_path = full.string();
+    m_path = fio_simplified_path(full).string();
     LANDING landing;
     WALK walk;
     walk.given = full;

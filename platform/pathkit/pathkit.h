@@ -58,9 +58,11 @@ public:
     FIO_PATH &append(const std::string &component);
     FIO_PATH operator/(const std::string &component) const { return FIO_PATH(m_path / component); }
 
-    // A relative path is taken against base (the current folder when empty).
+    // A relative path is taken against base (the current folder when empty),
+    // then simplified as become_simplified does.
     FIO_PATH &become_absolute(const std::string &base_dir = std::string());
-    // Removes "." and ".." components and doubled separators.
+    // Removes "." components, doubled separators and each "name/.." where
+    // the system takes it so (fio_simplified_path).
     FIO_PATH &become_simplified();
     // This path relative to base.
     std::string relative(const std::string &base_dir) const;
@@ -70,6 +72,15 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The path with "." components and doubled separators removed, and each
+// "name/.." removed only where name is no link (or is not there, so that no
+// link can hide in it). After a link, ".." is the parent of the folder the
+// link leads to, as the system and every reader take it, so the pair stays
+// and the text names the file they name. (The writer's walk, the folder
+// maker and touch take the path as given, each ".." from the folder the walk
+// has reached.)
+std::filesystem::path fio_simplified_path(const std::filesystem::path &path);
 
 // Suite file kinds whose extension the path library knows.
 enum FIO_EXTENSION_TYPE : int
@@ -212,8 +223,9 @@ size_t fio_utf8_sequence_length(std::string_view text, size_t i);
 // where no one else can replace it: the folder has no group or other write
 // bit, or it has the sticky bit (a system folder, an administrator's link in
 // the user's folder or in a shared sticky folder). Anyone else's link would
-// let them choose which file we overwrite. The one rule for every link on an output's path:
-// its own name, its folder, every folder above and each hop of a chain.
+// let them choose which file we overwrite. The one rule for every link on an
+// output's path: its own name, its folder, every folder above and each hop
+// of a chain.
 bool fio_link_may_be_followed(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned user);
 
 // How a replacing write takes a link at its target's name.
