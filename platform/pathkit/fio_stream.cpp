@@ -704,6 +704,32 @@ std::string FIO_CHECKED_FOLDER::reason() const
     return !m_reason.empty() ? m_reason : std::string(std::strerror(m_error));
 }
 
+std::string fio_logical_current_folder()
+{
+    std::error_code ec;
+    const fs::path physical = fs::current_path(ec);
+    const char *pwd = std::getenv("PWD");
+    struct stat logical;
+    struct stat here;
+    if (pwd != nullptr && fs::path(pwd).is_absolute() && ::stat(pwd, &logical) == 0 && ::stat(".", &here) == 0 &&
+        logical.st_dev == here.st_dev && logical.st_ino == here.st_ino)
+        return pwd;
+    return ec ? std::string() : physical.string();
+}
+
+bool fio_project_folder_allowed(const std::string &folder, std::string *reason)
+{
+    fs::path path(folder.empty() ? "." : folder);
+    if (path.is_relative())
+        path = fs::path(fio_logical_current_folder()) / path;
+    FIO_CHECKED_FOLDER at;
+    if (at.open(FIO_PATH(path)) || at.link_reason().empty())
+        return true;
+    if (reason)
+        *reason = at.link_reason();
+    return false;
+}
+
 bool fio_make_folder(const FIO_PATH &folder, int *error, std::string *reason)
 {
     FIO_CHECKED_FOLDER at;

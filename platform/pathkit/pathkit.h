@@ -427,6 +427,21 @@ private:
     std::string m_reason;
 };
 
+// The current folder as the user reached it: $PWD when it names the current
+// folder (a shell keeps there the path it was entered by, links and all),
+// else the system's path of it. The process itself holds only the folder it
+// reached, not the links on the way.
+std::string fio_logical_current_folder();
+
+// Whether a project's folder may be used: its path walked as the replacing
+// writer walks it (FIO_CHECKED_FOLDER), so that a project reached through a
+// link the rule refuses is refused before anything is made, written or
+// touched in it or anywhere. A relative path is taken from
+// fio_logical_current_folder(). False only for a refused link (or a loop),
+// *reason (when given) naming it; a folder that is missing or no folder is
+// the opener's to report.
+bool fio_project_folder_allowed(const std::string &folder, std::string *reason = nullptr);
+
 // Appends the bytes to the log file at path (made when missing) in one
 // write, for logs that grow and are never replaced whole. A link or anything
 // but a regular file at path is refused, and a link at a folder of its path
