@@ -330,7 +330,9 @@ public:
     // The process's one manager (never null).
     static ACF_MANAGER *get_acf_manager();
 
-    // Opens the project in the folder with the revision: reads
+    // Opens the project in the folder with the revision: checks the folder
+    // by the link rule first (acf_check_project_folder: refused with
+    // EACF_PROJECT_FOLDER_REFUSED and PROJECT_FOLDER_NOT_FOUND), reads
     // "<folder>/<revision>.ksf" (the extension appended to the whole revision
     // name) and makes the revision active. A settings file that is not a
     // regular file (a folder, FIFO or device, refused without waiting) or is
