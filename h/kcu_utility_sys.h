@@ -79,7 +79,8 @@ KCU_API CMP_FACADE *kcu_create_facade(const std::string &project, const std::str
 // when this call created it.
 KCU_API bool kcu_require_ddb(CMP_FACADE *facade, bool for_timing);
 // The database folder of the project a command line names, with a trailing
-// separator; empty when the project's folder cannot be entered or its
+// separator; empty when the project's folder cannot be entered, lies behind
+// a link the link rule refuses (acf_check_project_folder, posted) or its
 // revision has no design name.
 KCU_API std::string kcu_get_project_db_path(const char *project_path);
 

@@ -113,7 +113,7 @@ std::string asm_key_file_path(const std::string &value, const std::string &proje
     std::filesystem::path path(value);
     if (path.is_relative() && !project_directory.empty())
         path = std::filesystem::path(project_directory) / path;
-    return path.lexically_normal().string();
+    return fio_simplified_path(path).string();
 }
 
 ASM_KEY_FILE_READ asm_read_key_file(const std::string &path, const char *trace_format, std::string &bytes,

@@ -1,6 +1,7 @@
 // Bit settings of the assignments file: forced, read and compared
 // configuration bits, the option register and the JTAG user code, applied to
 // the bit field of a programming file, and the debug texts that list them.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -199,14 +200,16 @@ void read_jtag_user_code(RUN &run, ELEMENT_STATE &state, const XERCES_CPP_NAMESP
 }
 
 // Whether a debug file name from the assignments file stays below the
-// current (project) folder: relative, and not climbing out with "..".
+// current (project) folder: relative, and not climbing out with "..", taken
+// as the system takes it (a ".." after a link climbs from where it leads).
 bool stays_below_the_folder(const std::string &filename)
 {
     const std::filesystem::path path(filename);
     if (filename.empty() || path.has_root_path())
         return false;
-    const std::filesystem::path normal = path.lexically_normal();
-    return !normal.empty() && *normal.begin() != ".." && normal != ".";
+    const std::filesystem::path normal = fio_simplified_path(path);
+    return !normal.empty() && normal != "." &&
+           std::find(normal.begin(), normal.end(), std::filesystem::path("..")) == normal.end();
 }
 
 // "[project]" at the start of a debug file name stands for the chip's name.

@@ -284,6 +284,11 @@ std::string kcu_get_project_db_path(const char *project_path)
     std::string folder;
     FIO_FILE_SYSTEM::makepath(folder, drive.c_str(), dir.c_str(), nullptr, nullptr);
 
+    // The folder is checked by the link rule before the process enters it
+    // and anything is made there: once entered, the links it was reached by
+    // can no longer be seen. Refused: posted, and no folder is named.
+    if (!acf_check_project_folder(folder))
+        return std::string();
     std::string project_dir;
     if (folder.empty())
     {
@@ -332,7 +337,7 @@ std::string kcu_get_legacy_project_db_path(const std::string &project_dir)
             service = kdb;
         }
     }
-    const std::string kdb_dir = (FIO_PATH(project_dir).std_path() / GEN_KDB_DIR_NAME).lexically_normal().string();
+    const std::string kdb_dir = fio_simplified_path(FIO_PATH(project_dir).std_path() / GEN_KDB_DIR_NAME).string();
     std::string dir = kdb_dir;
     if (service != nullptr)
     {

@@ -231,7 +231,7 @@ std::unique_ptr<KDB_SERVICE> KHD_EXPORT_IMPORT::restore_kdb_archive_to_temp(cons
                                                                           bool *success)
 {
     std::error_code ec;
-    const fs::path full_path = (fs::current_path(ec) / staging_folder).lexically_normal();
+    const fs::path full_path = fio_simplified_path(fs::current_path(ec) / staging_folder);
     std::unique_ptr<KDB_SERVICE> import_service =
         kdb_start_service(full_path.filename().string(), full_path.string(), true);
     MSG_ASSERT("KHD", import_service != nullptr);
@@ -250,7 +250,7 @@ bool khd_export_through_staging(const std::string &export_dir, std::list<FIO_PAT
                                 const KHD_EXPORT_WRITER &write)
 {
     std::error_code ec;
-    fs::path folder = fs::absolute(export_dir, ec).lexically_normal();
+    fs::path folder = fio_simplified_path(fs::absolute(export_dir, ec));
     if (!folder.has_filename())
         folder = folder.parent_path();
     std::string refused; // a refused link on the way, named, or the system's reason

@@ -348,7 +348,7 @@ bool khd_export_ip_into(KHD_DATABASE_UTILS::IMPL &impl, const std::string &expor
     target.set_iteration("1");
     target.set_model_name("");
     std::error_code ec;
-    const std::string folder = fs::absolute(export_dir, ec).lexically_normal().string();
+    const std::string folder = fio_simplified_path(fs::absolute(export_dir, ec)).string();
     ok = ok && state.export_models(service, target, folder, setting.version_compatible);
     if (!ok)
     {

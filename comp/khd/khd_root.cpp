@@ -74,7 +74,7 @@ std::string absolute_folder(const std::string &path)
 {
     std::error_code ec;
     fs::path absolute = fs::absolute(fs::path(path), ec);
-    return (ec ? fs::path(path) : absolute).lexically_normal().string();
+    return fio_simplified_path(ec ? fs::path(path) : absolute).string();
 }
 
 std::string without_trailing_separator(std::string folder)
@@ -316,8 +316,8 @@ bool KHD_ROOT_IMPL::set_up_revision(const std::string &revision_name, const std:
     // the folder instead of naming a place below it.
     const fs::path legacy =
         cfg_is_on("khd_set_legacy_db_path_to_kdb", true)
-            ? (base / GEN_KDB_DIR_NAME / fs::path(m_kdb->get_path(std::string()).to_string()).relative_path())
-                  .lexically_normal()
+            ? fio_simplified_path(base / GEN_KDB_DIR_NAME /
+                                  fs::path(m_kdb->get_path(std::string()).to_string()).relative_path())
             : base / GEN_DB_DIR_NAME;
     const std::string legacy_folder = without_trailing_separator(legacy.string());
     khd_print_debug(MSG_D_LEVEL_2, "Setting legacy db folder to %s", legacy_folder.c_str());

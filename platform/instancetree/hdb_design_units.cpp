@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "instancetree/instancetree.h"
+#include "pathkit/pathkit.h"
 
 namespace
 {
@@ -43,7 +44,7 @@ std::string HDB_SOURCE_FILE::get_fullpath() const
     std::filesystem::path path(m_unmodified_filename);
     if (path.is_relative() && !m_project_path.empty())
         path = std::filesystem::path(m_project_path) / path;
-    return path.lexically_normal().string();
+    return fio_simplified_path(path).string();
 }
 
 const HDB_DESIGN_UNIT *HDB_NAMESPACE::find_entity(const std::string &name) const

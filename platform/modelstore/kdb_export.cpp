@@ -178,7 +178,7 @@ bool kdb_merge_containers(const std::string &archive, const std::vector<std::str
     for (const std::string &file : files)
     {
         // A file listed again (one rewritten by a later export) counts once.
-        if (!seen.insert(fs::absolute(file).lexically_normal().string()).second)
+        if (!seen.insert(fio_simplified_path(fs::absolute(file)).string()).second)
             continue;
         std::vector<KDB_CONTAINER_MEMBER> members;
         if (!kdb_read_container(file, members, ec))

@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "modelstore/modelstore.h"
+#include "pathkit/pathkit.h"
 
 namespace fs = std::filesystem;
 
@@ -17,7 +18,7 @@ fs::path folder_of(const std::string &folder, const KDB_PATH &path)
         if (!part.empty())
             p /= part;
     }
-    return p.lexically_normal();
+    return fio_simplified_path(p);
 }
 
 std::string without_trailing_separator(std::string text)

@@ -1791,7 +1791,7 @@ std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string &name, const st
     {
         ec->clear();
     }
-    return std::make_unique<KDB_SERVICE>(name, fs::absolute(folder).lexically_normal().string(), owner);
+    return std::make_unique<KDB_SERVICE>(name, fio_simplified_path(fs::absolute(folder)).string(), owner);
 }
 
 namespace

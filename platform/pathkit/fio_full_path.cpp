@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "pathkit/pathkit.h"
+
 std::string fio_get_unc_full_path(const std::string &path)
 {
     if (path.empty())
@@ -11,5 +13,5 @@ std::string fio_get_unc_full_path(const std::string &path)
     std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), ec);
     if (ec)
         full = std::filesystem::path(path);
-    return full.lexically_normal().string();
+    return fio_simplified_path(full).string();
 }

@@ -24,14 +24,17 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The absolute form of a narrow path; empty when there is none.
+// The absolute form of a narrow path; empty when there is none. Its ".."
+// components stay: a walk takes each from the folder it has reached, as the
+// system does, so that a writer lands where every reader of the same path
+// looks.
 fs::path absolute_file(const std::string &path)
 {
     if (path.empty())
         return fs::path();
     std::error_code ec;
     fs::path full = fs::absolute(fs::path(path), ec);
-    return ec ? fs::path() : full.lexically_normal();
+    return ec ? fs::path() : full;
 }
 
 template <typename STREAM>
@@ -140,14 +143,16 @@ constexpr int MAX_LINK_HOPS = 40;
 // Why a link may not be followed, or nothing when it may: the one rule
 // behind fio_link_may_be_followed. A link chooses which file a write
 // replaces, so it is followed only when the user running the step chose it,
-// or root did in a folder where no one else could have put it.
+// or root did in a folder where no one else could have put it: no one else
+// may write there, or the sticky bit lets only root (the link's owner) and
+// the folder's owner rename or remove root's link.
 std::string link_refusal(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned user)
 {
     if (link_owner == user)
         return std::string();
     if (link_owner != 0)
         return "belongs to another user (uid " + std::to_string(link_owner) + ")";
-    if ((folder_mode & (S_IWGRP | S_IWOTH)) != 0)
+    if ((folder_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder_mode & S_ISVTX) == 0)
         return "was made by root (uid 0) in a folder others may write to";
     if (folder_owner != 0 && folder_owner != user)
         return "was made by root (uid 0) in a folder of another user (uid " + std::to_string(folder_owner) + ")";
@@ -382,7 +387,7 @@ bool find_landing(const fs::path &path, FIO_LINK_AT_TARGET links, LANDING &out, 
             fs::path next;
             if (!follow_link(at, name, st, walk, next))
                 return false;
-            const fs::path leads_to = (next.is_absolute() ? next : at.path() / next).lexically_normal();
+            const fs::path leads_to = fio_simplified_path(next.is_absolute() ? next : at.path() / next);
             if (!walk_folders(at, next.parent_path(), walk))
             {
                 if (walk.error == ENOENT && walk.reason.empty())
@@ -506,7 +511,7 @@ bool FIO_REPLACING_FILE::open(const std::string &path, FIO_LINK_AT_TARGET links)
         fail(EINVAL);
         return false;
     }
-    m_path = full.string();
+    m_path = fio_simplified_path(full).string();
     m_links = links;
     LANDING landing;
     WALK walk;
@@ -772,6 +777,32 @@ std::string FIO_CHECKED_FOLDER::reason() const
     if (m_error == 0)
         return std::string();
     return !m_reason.empty() ? m_reason : std::string(std::strerror(m_error));
+}
+
+std::string fio_logical_current_folder()
+{
+    std::error_code ec;
+    const fs::path physical = fs::current_path(ec);
+    const char *pwd = std::getenv("PWD");
+    struct stat logical;
+    struct stat here;
+    if (pwd != nullptr && fs::path(pwd).is_absolute() && ::stat(pwd, &logical) == 0 && ::stat(".", &here) == 0 &&
+        logical.st_dev == here.st_dev && logical.st_ino == here.st_ino)
+        return pwd;
+    return ec ? std::string() : physical.string();
+}
+
+bool fio_project_folder_allowed(const std::string &folder, std::string *reason)
+{
+    fs::path path(folder.empty() ? "." : folder);
+    if (path.is_relative())
+        path = fs::path(fio_logical_current_folder()) / path;
+    FIO_CHECKED_FOLDER at;
+    if (at.open(FIO_PATH(path)) || at.link_reason().empty())
+        return true;
+    if (reason)
+        *reason = at.link_reason();
+    return false;
 }
 
 bool fio_make_folder(const FIO_PATH &folder, int *error, std::string *reason)

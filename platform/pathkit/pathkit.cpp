@@ -126,7 +126,7 @@ FIO_PATH &FIO_PATH::become_absolute(const std::string &base_dir)
     {
         base = fs::current_path() / base;
     }
-    m_path = (base / m_path).lexically_normal();
+    m_path = fio_simplified_path(base / m_path);
     return *this;
 }
 
@@ -134,9 +134,47 @@ FIO_PATH &FIO_PATH::become_simplified()
 {
     if (!m_path.empty())
     {
-        m_path = m_path.lexically_normal();
+        m_path = fio_simplified_path(m_path);
     }
     return *this;
+}
+
+fs::path fio_simplified_path(const fs::path &path)
+{
+    std::vector<fs::path> kept; // the names after the root
+    bool link_kept = false;
+    for (const fs::path &part : path.relative_path())
+    {
+        const std::string name = part.string();
+        if (name.empty() || name == ".")
+            continue;
+        if (name == ".." && !kept.empty() && kept.back() != "..")
+        {
+            fs::path at = path.root_path();
+            for (const fs::path &k : kept)
+                at /= k;
+            struct stat st;
+            if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            {
+                kept.pop_back();
+                continue;
+            }
+            link_kept = true;
+        }
+        else if (name == ".." && kept.empty() && path.has_root_directory())
+            continue; // "/.." is "/"
+        kept.push_back(part);
+    }
+    // Without a link before a "..", the lexical form is the system's.
+    if (!link_kept)
+        return path.lexically_normal();
+    fs::path out = path.root_path();
+    for (const fs::path &k : kept)
+        out /= k;
+    const std::string last = path.filename().string();
+    if (last.empty() || last == "." || last == "..")
+        out /= ""; // names a folder, as the lexical form keeps it
+    return out;
 }
 
 std::string FIO_PATH::relative(const std::string &base_dir) const
@@ -211,8 +249,9 @@ namespace
 fs::path absolute_named(const FIO_PATH &path)
 {
     std::error_code ec;
-    fs::path full = fs::absolute(path.std_path(), ec).lexically_normal();
-    if (!full.has_filename())
+    // ".." stays for the walk to take as the system does.
+    fs::path full = fs::absolute(path.std_path(), ec);
+    while (full.has_relative_path() && (!full.has_filename() || full.filename() == "."))
         full = full.parent_path();
     return full;
 }

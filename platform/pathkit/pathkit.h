@@ -59,9 +59,11 @@ public:
     FIO_PATH &append(const std::string &component);
     FIO_PATH operator/(const std::string &component) const { return FIO_PATH(m_path / component); }
 
-    // A relative path is taken against base (the current folder when empty).
+    // A relative path is taken against base (the current folder when empty),
+    // then simplified as become_simplified does.
     FIO_PATH &become_absolute(const std::string &base_dir = std::string());
-    // Removes "." and ".." components and doubled separators.
+    // Removes "." components, doubled separators and each "name/.." where
+    // the system takes it so (fio_simplified_path).
     FIO_PATH &become_simplified();
     // This path relative to base.
     std::string relative(const std::string &base_dir) const;
@@ -71,6 +73,15 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The path with "." components and doubled separators removed, and each
+// "name/.." removed only where name is no link (or is not there, so that no
+// link can hide in it). After a link, ".." is the parent of the folder the
+// link leads to, as the system and every reader take it, so the pair stays
+// and the text names the file they name. (The writer's walk, the folder
+// maker and touch take the path as given, each ".." from the folder the walk
+// has reached.)
+std::filesystem::path fio_simplified_path(const std::filesystem::path &path);
 
 // Suite file kinds whose extension the path library knows.
 enum FIO_EXTENSION_TYPE : int
@@ -210,10 +221,12 @@ size_t fio_utf8_sequence_length(std::string_view text, size_t i);
 
 // Whether a write may follow a link: when the user running the step made
 // it, or when root made it in a folder that belongs to root or to that user
-// and has no group or other write bit (a system folder, an administrator's
-// link in the user's folder). Anyone else's link would let them choose
-// which file we overwrite. The one rule for every link on an output's path:
-// its own name, its folder, every folder above and each hop of a chain.
+// where no one else can replace it: the folder has no group or other write
+// bit, or it has the sticky bit (a system folder, an administrator's link in
+// the user's folder or in a shared sticky folder). Anyone else's link would
+// let them choose which file we overwrite. The one rule for every link on an
+// output's path: its own name, its folder, every folder above and each hop
+// of a chain.
 bool fio_link_may_be_followed(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned user);
 
 // How a replacing write takes a link at its target's name.
@@ -221,7 +234,7 @@ enum class FIO_LINK_AT_TARGET
 {
     // The file the link leads to is replaced and the link stays, when the
     // link may be followed (fio_link_may_be_followed: the user's own, or
-    // root's in root's or the user's folder that no one else may write to):
+    // root's in root's or the user's folder where no one else can replace it):
     // a user's output or project file linked to a shared one. Any other
     // link is refused.
     FOLLOW,
@@ -503,6 +516,21 @@ private:
     std::string m_path;
     std::string m_reason;
 };
+
+// The current folder as the user reached it: $PWD when it names the current
+// folder (a shell keeps there the path it was entered by, links and all),
+// else the system's path of it. The process itself holds only the folder it
+// reached, not the links on the way.
+std::string fio_logical_current_folder();
+
+// Whether a project's folder may be used: its path walked as the replacing
+// writer walks it (FIO_CHECKED_FOLDER), so that a project reached through a
+// link the rule refuses is refused before anything is made, written or
+// touched in it or anywhere. A relative path is taken from
+// fio_logical_current_folder(). False only for a refused link (or a loop),
+// *reason (when given) naming it; a folder that is missing or no folder is
+// the opener's to report.
+bool fio_project_folder_allowed(const std::string &folder, std::string *reason = nullptr);
 
 // Appends the bytes to the log file at path (made when missing) in one
 // write, for logs that grow and are never replaced whole. A link or anything

@@ -863,6 +863,28 @@ ACF_MANAGER *ACF_MANAGER::get_acf_manager()
     return &mgr;
 }
 
+bool acf_check_project_folder(const std::string &folder, std::string *posted)
+{
+    std::string why;
+    if (fio_project_folder_allowed(folder, &why))
+        return true;
+    // Named as the user reached it: a relative folder from the folder the
+    // user entered, whose links the refusal names.
+    const fs::path given(folder.empty() ? "." : folder);
+    std::string named =
+        fio_simplified_path(given.is_absolute() ? given : fs::path(fio_logical_current_folder()) / given).string();
+    if (named.size() > 1 && named.back() == '/')
+        named.pop_back();
+    MSG_E msg;
+    msg.set_id(EACF_PROJECT_FOLDER_REFUSED);
+    msg.fill_args("Can't open project folder \"%1!s!\": %2!s!./EACF_PROJECT_FOLDER_REFUSED", named.c_str(),
+                  why.c_str());
+    if (posted)
+        *posted = msg.get_text();
+    msg.post();
+    return false;
+}
+
 ACF_MANAGER::STATUS ACF_MANAGER::open_project(const std::string &folder, const std::string &project,
                                               const std::string &revision, bool, bool, bool, bool, bool, bool)
 {
@@ -891,8 +913,16 @@ ACF_MANAGER::STATUS ACF_MANAGER::open_project(const std::string &folder, const s
                         "Illegal project or revision name \"%1!s!\"./EACF_ILLEGAL_PROJECT_NAME", *name);
         }
     }
+    // Before the project's folder is used at all: a settings file read
+    // through another user's link would already be theirs to choose.
+    if (std::string refused; !acf_check_project_folder(folder, &refused))
+    {
+        d.last_status = PROJECT_FOLDER_NOT_FOUND;
+        d.last_error = refused;
+        return PROJECT_FOLDER_NOT_FOUND;
+    }
     std::error_code ec;
-    fs::path abs_folder = fs::absolute(folder.empty() ? fs::path(".") : fs::path(folder), ec).lexically_normal();
+    fs::path abs_folder = fio_simplified_path(fs::absolute(folder.empty() ? fs::path(".") : fs::path(folder), ec));
     if (ec || !fs::is_directory(abs_folder, ec))
     {
         return fail(PROJECT_FOLDER_NOT_FOUND, EACF_PROJECT_FOLDER_NOT_FOUND,

@@ -99,7 +99,18 @@ enum : uint32_t
     EACF_PROJECT_ALREADY_OPEN = 7905,
     // The settings file is there but is no regular file or is too large.
     EACF_SETTINGS_FILE_UNREADABLE = 7906,
+    // The project folder lies behind a link the link rule refuses.
+    EACF_PROJECT_FOLDER_REFUSED = 7907,
 };
+
+// Whether a project's folder may be opened: its path is checked by the link
+// rule (fio_project_folder_allowed, a relative one from the folder the user
+// entered) before anything is made, written or touched for the project.
+// When it is refused, posts EACF_PROJECT_FOLDER_REFUSED naming the folder
+// and the link (its text also in *posted, when given), and answers false.
+// open_project asks first; so does every opener that works in a project's
+// folder before it opens the project.
+bool acf_check_project_folder(const std::string &folder, std::string *posted = nullptr);
 
 // The largest settings file read: settings files of large projects stay far
 // below it.
@@ -319,7 +330,9 @@ public:
     // The process's one manager (never null).
     static ACF_MANAGER *get_acf_manager();
 
-    // Opens the project in the folder with the revision: reads
+    // Opens the project in the folder with the revision: checks the folder
+    // by the link rule first (acf_check_project_folder: refused with
+    // EACF_PROJECT_FOLDER_REFUSED and PROJECT_FOLDER_NOT_FOUND), reads
     // "<folder>/<revision>.ksf" (the extension appended to the whole revision
     // name) and makes the revision active. A settings file that is not a
     // regular file (a folder, FIFO or device, refused without waiting) or is

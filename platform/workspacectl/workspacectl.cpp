@@ -52,10 +52,14 @@ PJC_ERROR_STATUS post_failure(PJC_ERROR_STATUS status, uint32_t id, const char *
     return status;
 }
 
+// A relative path is taken from the folder the user entered, links and all
+// (fio_logical_current_folder), so that the link rule sees the links the
+// project is reached by.
 std::string absolute_text(const fs::path &p)
 {
+    const std::string here = p.is_relative() ? fio_logical_current_folder() : std::string();
     std::error_code ec;
-    std::string s = fs::absolute(p, ec).lexically_normal().string();
+    std::string s = fio_simplified_path(here.empty() ? fs::absolute(p, ec) : fs::path(here) / p).string();
     if (s.size() > 1 && s.back() == '/')
     {
         s.pop_back();

@@ -335,6 +335,42 @@ TEST(AsmDbh, ProcessorWritesTheNodeFileAndHandsOverTheTagData)
     SCI_INSTANCE_BUILDER::clear_debug_filenames();
 }
 
+TEST(AsmDbh, TheNodeFileIsReadBackWhereItWasWrittenPastALinkAndDotDot)
+{
+    // The output folder "ol/../outs" with the user's own link "ol" to
+    // "real/sub": the system, and so every reader, takes "ol/.." as "real".
+    // The folder is made, the node file written and read back into the tag
+    // data in "real/outs"; nothing lands beside the link, and no file is
+    // missed (12914).
+    ASM_COMPILE_FIXTURE compile("Drovenal");
+    DBH_SWITCHES switches("");
+    kvtest::TEMP_DIR dir;
+    fs::create_directories(dir.path() / "real" / "sub");
+    fs::create_symlink(dir.path() / "real" / "sub", dir.path() / "ol");
+    SCI_INSTANCE_BUILDER::clear_debug_filenames();
+    gen_set_project_output_directory((dir.path() / "ol" / ".." / "outs").string());
+    struct SINK final : ASM_IDBH
+    {
+        void set_tag_data(size_t length, const char *bytes) override { data.assign(bytes, length); }
+        std::string data;
+    } sink;
+    FIO_PATH base(gen_make_project_output_directory());
+    base.append("rev");
+    ASM_DBH_PROCESSOR processor(&sink, &compile.facade, nullptr, "drv45", base.fullpath(), true);
+    processor.process();
+    gen_set_project_output_directory("");
+    const std::string name = compile.facade.get_revision_section()->get_name() + ".dnf";
+    EXPECT_EQ(processor.get_debug_node_file(), (dir.path() / "ol" / ".." / "outs" / name).string());
+    const std::string written = kvtest::read_file(dir.path() / "real" / "outs" / name);
+    EXPECT_FALSE(written.empty());
+    EXPECT_FALSE(fs::exists(dir.path() / "outs"));
+    const std::vector<PACKET> packets = packets_of(sink.data);
+    ASSERT_GE(packets.size(), 2u);
+    EXPECT_EQ(packets[1].name, processor.get_debug_node_file());
+    EXPECT_EQ(packets[1].content, written);
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{});
+}
+
 TEST(AsmDbh, DebugFolderComesFromThePartitionsStoredDirectoryModel)
 {
     ASM_COMPILE_FIXTURE compile("Drovenal", 2);

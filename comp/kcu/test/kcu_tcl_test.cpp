@@ -4,6 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <tcl.h>
 
@@ -13,6 +21,7 @@
 #include "kcu_framework_fixture.h"
 #include "kcu_tcl.h"
 #include "kcu_tcl_args_auto.h"
+#include "kcu_utility_sys.h"
 #include "kvproject.h"
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -197,5 +206,126 @@ TEST(KcuTclCommand, CommitIntoAFlowReportMadeAnew)
     EXPECT_TRUE(std::filesystem::exists(f.project_dir.path() / "top.fit_flow.rpt"));
     EXPECT_EQ(RDB_REPORT::get_report("top", RDB_REPORT_TYPE{1, 0})->get_current_folder(), nullptr);
     EXPECT_TRUE(f.has_debug_line("Flow report of top made anew: committing in its main folder"));
+}
+
+// Every entry at and below folder (links not followed), one line each: its
+// path, kind, size and modification time.
+std::vector<std::string> tree_of(const std::filesystem::path &folder)
+{
+    std::vector<std::filesystem::path> paths{folder};
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        paths.push_back(entry.path());
+    std::vector<std::string> lines;
+    for (const std::filesystem::path &p : paths)
+    {
+        struct stat st;
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        lines.push_back(p.string() + " " + std::to_string(st.st_mode & S_IFMT) + " " + std::to_string(st.st_size) +
+                        " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Every entry at and below folder given one old modification time, so that
+// a touch shows even within the clock's step.
+void age_tree(const std::filesystem::path &folder)
+{
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        ASSERT_EQ(::utimensat(AT_FDCWD, entry.path().c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << entry.path();
+}
+
+// $PWD set as a shell sets it when it enters a folder by a path; the old
+// value back at scope end.
+struct SCOPED_PWD
+{
+    explicit SCOPED_PWD(const std::string &pwd)
+    {
+        if (const char *old = std::getenv("PWD"))
+            saved = old;
+        ::setenv("PWD", pwd.c_str(), 1);
+    }
+    ~SCOPED_PWD()
+    {
+        if (saved)
+            ::setenv("PWD", saved->c_str(), 1);
+        else
+            ::unsetenv("PWD");
+    }
+    std::optional<std::string> saved;
+};
+
+TEST(KcuTclCommand, AProjectReachedThroughAnotherUsersLinkIsRefusedBeforeAnythingIsTouched)
+{
+    // The project "top" is reached through the link "project/top" of a
+    // shared folder; the process's current folder is the link's target, as
+    // after a cd through it. Another user's link is refused at the open, or
+    // at a tool's database path, before any lock file, report folder or
+    // status file is made or touched: the target's tree and the shared
+    // folder's keep every entry with its size and time. The user's own link
+    // opens and prepares the report (control: the comparison sees a touch).
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root to make it";
+    constexpr unsigned OTHER = 4343;
+    enum class HOW
+    {
+        OPEN_BY_LINK,  // opened by the link's path, as the flow opens it
+        OPEN_RELATIVE, // opened by a relative path, the shell having entered the link
+        TOOL_RELATIVE, // a tool's database path in the folder the shell entered
+    };
+    struct ROW
+    {
+        const char *name;
+        HOW how;
+        unsigned owner;
+    };
+    const ROW rows[] = {
+        {"another user's link, the project opened by its path", HOW::OPEN_BY_LINK, OTHER},
+        {"another user's link entered by the shell, the project opened by a relative path", HOW::OPEN_RELATIVE,
+         OTHER},
+        {"another user's link entered by the shell, a tool's database path", HOW::TOOL_RELATIVE, OTHER},
+        {"the user's own link", HOW::OPEN_BY_LINK, 0},
+        {"the user's own link entered by the shell, the project opened by a relative path", HOW::OPEN_RELATIVE, 0},
+    };
+    for (const ROW &r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        KCU_TCL_FIXTURE f;
+        kvtest::SHARED_PROJECT shared;
+        const std::filesystem::path link = shared.project / "top";
+        std::filesystem::create_symlink(f.project_dir.path(), link);
+        ASSERT_EQ(::lchown(link.c_str(), r.owner, r.owner), 0);
+        const SCOPED_PWD pwd(link.string());
+        std::filesystem::current_path(link);
+        age_tree(f.project_dir.path());
+        age_tree(shared.dir.path());
+        const std::vector<std::string> before = tree_of(f.project_dir.path());
+        const std::vector<std::string> shared_before = tree_of(shared.dir.path());
+
+        msg_clear_recorded();
+        bool opened = false;
+        if (r.how == HOW::TOOL_RELATIVE)
+            opened = !kcu_get_project_db_path("top.kpf").empty();
+        else
+            opened = PJC_PROJECT::open(r.how == HOW::OPEN_BY_LINK ? (link / "top").string() : "top") == PJC_OK;
+        if (r.how != HOW::TOOL_RELATIVE)
+            EXPECT_EQ(f.eval("kcu_report_framework -app_name fit_flow -prepare"), opened ? TCL_OK : TCL_ERROR)
+                << f.result;
+        if (r.owner == 0)
+        {
+            EXPECT_TRUE(opened);
+            EXPECT_NE(tree_of(f.project_dir.path()), before);
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        const std::vector<std::string> posted = kvtest::posted_lines();
+        ASSERT_FALSE(posted.empty());
+        EXPECT_EQ(posted.front(), "Error (7907): Can't open project folder \"" + link.string() + "\": the link \"" +
+                                      link.string() + "\" belongs to another user (uid 4343).");
+        EXPECT_EQ(tree_of(f.project_dir.path()), before);
+        EXPECT_EQ(tree_of(shared.dir.path()), shared_before);
+    }
 }
 } // namespace

@@ -376,7 +376,8 @@ TEST(FioReplacingFile, ALinkIsFollowedOnlyWhenTheUserOrRootMadeIt)
     // (link owner, owner and mode of the link's folder, user running the
     // step, where on the output's path the link lies): a link is followed
     // when the user made it, or root made it in root's or the user's folder
-    // that no one else may write to; wherever it lies, the rule is the same.
+    // where no one else can replace it (no group or other write bit, or the
+    // sticky bit); wherever it lies, the rule is the same.
     enum class AT
     {
         NAME,   // the output's own name:   links/sample.pin -> real/sample.pin
@@ -407,7 +408,12 @@ TEST(FioReplacingFile, ALinkIsFollowedOnlyWhenTheUserOrRootMadeIt)
         {"another user's link at a hop of the user's chain", OTHER, 0, 01777, USER, AT::HOP, other_users},
         {"root's link in the user's folder", 0, USER, 0755, USER, AT::NAME, ""},
         {"root's link in a system folder", 0, 0, 0755, USER, AT::ABOVE, ""},
-        {"root's link in a folder others may write to", 0, 0, 01777, USER, AT::NAME, writable},
+        {"root's link in a root folder everyone may write to", 0, 0, 0777, USER, AT::NAME, writable},
+        {"root's link in a sticky root folder everyone may write to", 0, 0, 01777, USER, AT::NAME, ""},
+        {"another user's link in that sticky root folder", OTHER, 0, 01777, USER, AT::NAME, other_users},
+        {"root's link in the user's sticky group-writable folder", 0, USER, 01775, USER, AT::FOLDER, ""},
+        {"root's link in another user's sticky folder", 0, OTHER, 01777, USER, AT::NAME,
+         "was made by root (uid 0) in a folder of another user (uid 4343)"},
         {"root's link in the user's group-writable folder", 0, USER, 0775, USER, AT::FOLDER, writable},
         {"root's link in another user's folder", 0, OTHER, 0755, USER, AT::HOP,
          "was made by root (uid 0) in a folder of another user (uid 4343)"},

@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 
 #include "kvtest.h"
 #include "pathkit/fio_full_path.h"
+#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 
 TEST(Pathkit, PathPartsAndSetters)
@@ -410,4 +413,65 @@ TEST(Pathkit, FullPathsAreAbsoluteAndSimplified)
     const std::string relative = fio_get_unc_full_path("./x/y.txt");
     ASSERT_TRUE(FIO_FILE_SYSTEM::change_current_directory(before));
     EXPECT_EQ(relative, (std::filesystem::path(root) / "x" / "y.txt").lexically_normal().string());
+}
+
+TEST(Pathkit, DotDotIsTakenAsTheSystemTakesIt)
+{
+    // "ol" is the user's own link to "real/sub": "ol/.." is "real", where
+    // the system and every reader go, not the folder holding the link. The
+    // writer, the folder maker, the streams and the simplified path all name
+    // the file the system names; without a link ".." is dropped by name in
+    // the text, and the writer, as the system, finds no folder "missing".
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path root = dir.path();
+    std::filesystem::create_directories(root / "real" / "sub");
+    std::filesystem::create_directories(root / "real" / "outs");
+    std::filesystem::create_directories(root / "outs");
+    std::filesystem::create_directories(root / "plain");
+    std::filesystem::create_symlink(root / "real" / "sub", root / "ol");
+    struct ROW
+    {
+        const char *given;      // below the temporary folder
+        const char *simplified; // fio_simplified_path of it
+        const char *lands;      // the file the system names; none: it fails
+    };
+    const ROW rows[] = {
+        {"missing/../outs/a.txt", "outs/a.txt", nullptr},
+        {"ol/../outs/a.txt", "ol/../outs/a.txt", "real/outs/a.txt"},
+        {"ol/./../outs//a.txt", "ol/../outs/a.txt", "real/outs/a.txt"},
+        {"ol/../sub/../outs/a.txt", "ol/../outs/a.txt", "real/outs/a.txt"},
+        {"ol/../../outs/a.txt", "ol/../../outs/a.txt", "outs/a.txt"},
+        {"plain/../outs/a.txt", "outs/a.txt", "outs/a.txt"},
+    };
+    int round = 0;
+    for (const ROW &r : rows)
+    {
+        SCOPED_TRACE(r.given);
+        const std::string given = (root / r.given).string();
+        const std::string text = "round " + std::to_string(++round) + "\n";
+        EXPECT_EQ(fio_simplified_path(root / r.given), root / r.simplified);
+        EXPECT_EQ(FIO_PATH(r.given).become_absolute(root.string()).fullpath(), (root / r.simplified).string());
+        EXPECT_EQ(fio_get_unc_full_path(given), (root / r.simplified).string());
+        if (r.lands == nullptr)
+        {
+            EXPECT_FALSE(std::ifstream(given).is_open());
+            EXPECT_FALSE(fio_write_file_replacing(FIO_PATH(given), text));
+            EXPECT_FALSE(std::filesystem::exists(root / "outs" / "a.txt"));
+            continue;
+        }
+        ASSERT_TRUE(fio_write_file_replacing(FIO_PATH(given), text));
+        EXPECT_EQ(kvtest::read_file(root / r.lands), text);
+        EXPECT_EQ(fio_replacing_target(given), (root / r.lands).string());
+        // The system's own reading of the given path, and ours.
+        std::ifstream system(given);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(system), {}), text);
+        FIO_IFSTREAM ours(given);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(ours), {}), text);
+    }
+    // A folder made, and a file touched, where the system takes the path.
+    ASSERT_TRUE(fio_make_folder(FIO_PATH(root / "ol" / ".." / "made")));
+    EXPECT_TRUE(std::filesystem::is_directory(root / "real" / "made"));
+    EXPECT_FALSE(std::filesystem::exists(root / "made"));
+    ASSERT_TRUE(FIO_FILE_SYSTEM::touch(FIO_PATH(root / "ol" / ".." / "made" / "t")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(root / "real" / "made" / "t"));
 }
