@@ -117,8 +117,11 @@ TEST(KhdExportFailure, TheFolderIsNamedAndLeftAsItWas)
     {
         for (const CASE &c : cases)
         {
-            if (c.planted_link && ::geteuid() != 0)
-                continue; // a link of another user needs root to make it
+            if (c.planted_link && !kvtest::can_make_other_users_files())
+            {
+                kvtest::skip_part(call_name + ": " + c.label, "a link of another user needs root to make it");
+                continue;
+            }
             EXPORT_FIXTURE x;
             kvtest::write_file(x.dir.path() / "blocked", "a file");
             std::vector<std::string> posted;
