@@ -159,13 +159,14 @@ endfunction()
 
 # korvane_tcl_tests(NAME DIR <folder>)
 # Each *.test script in <folder> runs in a real tclsh (through the wrapper that
-# preloads the sanitizer runtimes when a sanitizer build asks for it).
+# preloads the sanitizer runtimes when a sanitizer build asks for it), with a
+# temporary folder of its own that goes when the script ends.
 function(korvane_tcl_tests name)
   cmake_parse_arguments(K "" "DIR" "" ${ARGN})
   file(GLOB scripts CONFIGURE_DEPENDS ${K_DIR}/*.test)
   foreach(s ${scripts})
     get_filename_component(base ${s} NAME_WE)
-    add_test(NAME ${name}_${base} COMMAND ${KORVANE_TCLSH} ${s})
+    add_test(NAME ${name}_${base} COMMAND ${CMAKE_SOURCE_DIR}/test/in_temp_dir.sh ${KORVANE_TCLSH} ${s})
     set_tests_properties(${name}_${base} PROPERTIES
       ENVIRONMENT "KORVANE_LIB_DIR=${KORVANE_LIB_DIR};KORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVANE_TEST_DATA=${K_DIR}/data;${KORVANE_TCL_TEST_ENV}")
   endforeach()

@@ -17,6 +17,7 @@
 
 #include "modelstore/kdb_ip_xact.h"
 #include "pathkit/pathkit.h"
+#include "runtimeinfo/runtimeinfo.h"
 
 namespace kvtest
 {
@@ -29,10 +30,79 @@ TEMP_DIR::TEMP_DIR()
     std::filesystem::create_directories(m_path);
 }
 
+namespace
+{
+// Whether path is the folder or a name below it.
+bool lies_in(const std::string &path, const std::string &folder)
+{
+    return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// The process's project, output and database folders that a test placed in
+// its temporary folder are forgotten when the folder goes: a later test
+// would make them again (a report's lock, a flow's records) outside any
+// folder of its own.
+void forget_process_folders_in(const std::filesystem::path &folder)
+{
+    struct PROCESS_FOLDER
+    {
+        std::string (*get)();
+        void (*set)(const std::string &);
+    };
+    const PROCESS_FOLDER folders[] = {
+        {gen_get_project_dir_path, gen_set_project_dir_path},
+        {gen_get_project_output_directory, gen_set_project_output_directory},
+        {gen_get_db_dir_path, gen_set_db_dir_path},
+        {gen_get_db_dir_full_name, gen_set_db_dir_full_name},
+    };
+    for (const PROCESS_FOLDER &f : folders)
+    {
+        if (lies_in(f.get(), folder.string()))
+            f.set("");
+    }
+}
+} // namespace
+
 TEMP_DIR::~TEMP_DIR()
 {
+    forget_process_folders_in(m_path);
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
+}
+
+BINARY_TEMP_DIR::BINARY_TEMP_DIR()
+{
+    std::random_device rd;
+    m_path = std::filesystem::temp_directory_path() /
+             ("kvtest_binary_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
+    std::filesystem::create_directory(m_path);
+    // Other users a test acts as reach the folders made in it.
+    std::filesystem::permissions(m_path, std::filesystem::perms(0755));
+    ::setenv("TMPDIR", m_path.c_str(), 1);
+}
+
+BINARY_TEMP_DIR::~BINARY_TEMP_DIR()
+{
+    remove();
+}
+
+std::vector<std::string> BINARY_TEMP_DIR::remove()
+{
+    std::vector<std::string> left;
+    if (m_path.empty())
+        return left;
+    // TEMP_DIR's names start with the number of the process that made them.
+    const std::string own = "kvtest_" + std::to_string(::getpid()) + "_";
+    for (const std::string &name : folder_entries(m_path))
+    {
+        const bool other_process = name.rfind("kvtest_", 0) == 0 && name.rfind(own, 0) != 0;
+        if (!other_process)
+            left.push_back(name);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+    m_path.clear();
+    return left;
 }
 
 SCOPED_FILE_SIZE_LIMIT::SCOPED_FILE_SIZE_LIMIT(unsigned long long max_bytes)
@@ -86,7 +156,21 @@ FAILED_WRITE::~FAILED_WRITE() = default;
 
 bool FAILED_WRITE::possible(WRITE_FAILURE_KIND kind)
 {
-    return kind != WRITE_FAILURE_KIND::OTHERS_LINK || ::geteuid() == 0;
+    if (kind != WRITE_FAILURE_KIND::OTHERS_LINK || can_make_other_users_files())
+        return true;
+    skip_part(name(kind), "another user's link takes root to make it");
+    return false;
+}
+
+bool can_make_other_users_files()
+{
+    return ::geteuid() == 0;
+}
+
+void skip_part(const std::string &part, const std::string &why)
+{
+    // The skip is recorded for the test; the return leaves this function only.
+    GTEST_SKIP() << part << ": " << why;
 }
 
 const char *FAILED_WRITE::name(WRITE_FAILURE_KIND kind)

@@ -16,7 +16,9 @@ class RDB_OBJECT;
 
 namespace kvtest
 {
-// A fresh folder under the system temporary folder, removed at scope end.
+// A fresh folder under the system temporary folder, removed at scope end;
+// the process's project, output and database folders that lay in it are
+// forgotten with it.
 class TEMP_DIR
 {
 public:
@@ -26,6 +28,27 @@ public:
     TEMP_DIR &operator=(const TEMP_DIR &) = delete;
     const std::filesystem::path &path() const { return m_path; }
     std::string str() const { return m_path.string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The temporary folder of a whole test binary, made under the system's
+// temporary folder and made the process's TMPDIR while it lives: every
+// temporary folder of the binary's tests, and of the processes they start,
+// lies in it. It goes whole at the end, passed or failed; what a process
+// that ended without its destructors left (a death test's child) goes
+// quietly, anything else is named as the tests' leftover.
+class BINARY_TEMP_DIR
+{
+public:
+    BINARY_TEMP_DIR();
+    ~BINARY_TEMP_DIR();
+    BINARY_TEMP_DIR(const BINARY_TEMP_DIR &) = delete;
+    BINARY_TEMP_DIR &operator=(const BINARY_TEMP_DIR &) = delete;
+    // Removes the folder; the names this process's tests left in it, empty
+    // when none.
+    std::vector<std::string> remove();
 
 private:
     std::filesystem::path m_path;
@@ -142,6 +165,8 @@ public:
     FAILED_WRITE(const FAILED_WRITE &) = delete;
     FAILED_WRITE &operator=(const FAILED_WRITE &) = delete;
     // Whether the kind can be set up here: another user's link takes root.
+    // Where it cannot, the test records a skip naming the kind (its other
+    // kinds run on).
     static bool possible(WRITE_FAILURE_KIND kind);
     static const char *name(WRITE_FAILURE_KIND kind);
     const std::string &reason() const { return m_reason; }
@@ -150,6 +175,14 @@ private:
     std::string m_reason;
     std::unique_ptr<SCOPED_FILE_SIZE_LIMIT> m_limit;
 };
+
+// Whether this process can make files and links that belong to another
+// user: only root can.
+bool can_make_other_users_files();
+// Records that one part of the running test (a row of its table) cannot run
+// here, naming it and why: the test's other parts run on, and the test shows
+// as skipped with that text, not as passed.
+void skip_part(const std::string &part, const std::string &why);
 
 // The names in a folder (not below it), sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path &folder);

@@ -265,7 +265,9 @@ void KHD_DESIGN_TEST_HELPER::set_up()
     const ACF_MANAGER::STATUS status = m_acf_manager->open_project(
         project_path.fullpath(), m_project_name, m_revision_name, false, true, true, false, false, false);
     MSG_ASSERT("KHD", status == ACF_MANAGER::LEGAL);
-    MSG_ASSERT("KHD", m_khd_root->debug_initialize(m_revision_name, project_path.fullpath()));
+    // The root takes the revision's path and keeps its database beside it:
+    // in the project folder, where the stale one was removed above.
+    MSG_ASSERT("KHD", m_khd_root->debug_initialize(m_revision_name, project_path.fullpath() + "/" + m_revision_name));
     m_kdb_service = m_khd_root->get_kdb_service();
     commit_mock_databases(KHD_SNAPSHOT::SYNTHESIZED);
 }

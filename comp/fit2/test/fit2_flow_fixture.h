@@ -173,6 +173,8 @@ protected:
         tst_clear_values();
         tst_set_regtest_mode(false);
         ASSERT_EQ(PJC_PROJECT::open((m_project.path() / "top").string()), PJC_OK);
+        // The reports' locks lie in the database's folder: the project's.
+        gen_set_db_dir_full_name(m_project.str());
         m_record.facade = &m_facade;
         current_record() = &m_record;
         fit2_set_database_expert_factory(&make_recording_expert);

@@ -45,7 +45,10 @@ protected:
         kexe_set_ipc_json_mode(false);
         fit2_set_rapid_recompile_skips_stage(false);
         m_interp = stcl_create_interpreter();
+        // The reports' locks lie in the database's folder: the test's own.
+        gen_set_db_dir_full_name(m_db.str());
     }
+    kvtest::TEMP_DIR m_db;
     void TearDown() override
     {
         FIT2_ENV::destroy();

@@ -113,6 +113,8 @@ protected:
         m_interp = stcl_create_interpreter();
         m_env = FIT2_ENV::create();
         gen_set_project_output_directory(m_dir.str());
+        // The reports' locks lie in the database's folder: the project's.
+        gen_set_db_dir_full_name(m_project.str());
         // The common panels' settings tables read the open revision.
         ASSERT_EQ(ACF_MANAGER::get_acf_manager()->open_project(m_project.str(), m_project.project(),
                                                                m_project.revision()),

@@ -19,7 +19,10 @@ protected:
         m_interp = stcl_create_interpreter();
         msg_set_echo(false);
         msg_clear_recorded();
+        // The reports' locks lie in the database's folder: the test's own.
+        gen_set_db_dir_full_name(m_db.str());
     }
+    kvtest::TEMP_DIR m_db;
     void TearDown() override
     {
         FIT2_ENV::destroy();

@@ -126,8 +126,11 @@ TEST(KhdExportFailure, TheFolderIsNamedAndLeftAsItWas)
     {
         for (const CASE &c : cases)
         {
-            if (c.planted_link && ::geteuid() != 0)
-                continue; // a link of another user needs root to make it
+            if (c.planted_link && !kvtest::can_make_other_users_files())
+            {
+                kvtest::skip_part(call_name + ": " + c.label, "a link of another user needs root to make it");
+                continue;
+            }
             EXPORT_FIXTURE x;
             // The export's first file, as a written export lists it.
             std::string first_file;

@@ -319,19 +319,22 @@ TEST(KhdRoot, FailedServiceStartIsAUserError)
     {
         const char *name;
         bool link;              // "db" is a link to "elsewhere"
-        unsigned link_owner;
+        bool others_link;       // of uid 4242, else of the user running the test
         bool opens;
     };
     const ROW rows[] = {
-        {"a file on the way", false, 0, false},
-        {"another user's link as the database folder", true, 4242, false},
-        {"the user's own link as the database folder", true, 0, true},
+        {"a file on the way", false, false, false},
+        {"another user's link as the database folder", true, true, false},
+        {"the user's own link as the database folder", true, false, true},
     };
     for (const ROW &r : rows)
     {
         SCOPED_TRACE(r.name);
-        if (r.link_owner != 0 && ::geteuid() != 0)
-            continue; // a link of another user needs root to make it
+        if (r.others_link && !kvtest::can_make_other_users_files())
+        {
+            kvtest::skip_part(r.name, "a link of another user needs root to make it");
+            continue;
+        }
         kvtest::TEMP_DIR base;
         kvtest::write_file(base.path() / "file", "x");
         const fs::path elsewhere = base.path() / "elsewhere";
@@ -340,7 +343,8 @@ TEST(KhdRoot, FailedServiceStartIsAUserError)
         if (r.link)
         {
             fs::create_symlink(elsewhere, folder);
-            ASSERT_EQ(::lchown(folder.c_str(), r.link_owner, r.link_owner), 0);
+            const unsigned owner = r.others_link ? 4242 : ::geteuid();
+            ASSERT_EQ(::lchown(folder.c_str(), owner, owner), 0);
         }
         WORKSPACE_PROJECT project({{"FAMILY", "Drovenal", ""}, {"KDB_PATH", folder, ""}});
         msg_clear_recorded();

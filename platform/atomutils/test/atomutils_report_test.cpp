@@ -78,7 +78,8 @@ TEST(AtomUtilsReport, DumperWritesTheNetlistAndRefusesEscapingPaths)
     lut->add_iterm();
     CDB_CHIP_DB_ENTRY chip;
     chip.set_atom_netlist(&netlist);
-    const auto dir = std::filesystem::temp_directory_path() / "kv_atom_dump";
+    const kvtest::TEMP_DIR base;
+    const auto dir = base.path() / "dump";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "top.rpt_dump").string();
     ASSERT_TRUE(CUT_ATOM_DUMPER(&chip).dump_current_atom_netlist(path, true));
@@ -88,7 +89,7 @@ TEST(AtomUtilsReport, DumperWritesTheNetlistAndRefusesEscapingPaths)
     EXPECT_EQ(text.str(), "0 29 pad\n1 202 lut\n  in 0 <- 0\n  in 1 <- -\n");
     EXPECT_FALSE(CUT_ATOM_DUMPER(&chip).dump_current_atom_netlist((dir / ".." / "x.rpt_dump").string(), true));
     EXPECT_FALSE(CUT_ATOM_DUMPER(nullptr).dump_current_atom_netlist(path, true));
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(kvtest::folder_entries(base.path()), std::vector<std::string>{"dump"});
 }
 
 TEST(AtomUtilsReport, DumperNamesWithDotsAndFailedWrites)

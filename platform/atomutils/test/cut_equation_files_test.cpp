@@ -37,8 +37,8 @@ std::string written(CMP_FACADE *facade, bool final)
 
 TEST(CutEquationFiles, EachAtomWithItsLocation)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "cut_equation_files_test";
-    std::filesystem::remove_all(dir);
+    const kvtest::TEMP_DIR base;
+    const auto dir = base.path() / "out";
     std::filesystem::create_directories(dir);
     gen_set_project_output_directory(dir.string());
 
@@ -67,7 +67,6 @@ TEST(CutEquationFiles, EachAtomWithItsLocation)
 
     CDB_CMP_ENTRY::detach_db_entries(section.get());
     gen_set_project_output_directory("");
-    std::filesystem::remove_all(dir);
 }
 // A facade whose design has two atoms, its output folder a fresh one.
 struct EQN_FIXTURE

@@ -52,9 +52,17 @@ TEST(Lockkit, LoadsByNameFromTheLibraryFolderOnly)
     EXPECT_EQ(thr_drl_get_error(), "Invalid library name \"./libhere.so\"");
     std::filesystem::current_path(cwd);
 
-    // A file that is no library fails with the loader's reason.
-    kvtest::write_file(std::filesystem::path(dir) / "libkvbroken_for_test.so", "not a library");
+    // A file that is no library fails with the loader's reason (in a library
+    // folder of the test's own: the build's is not the test's to write).
+    const std::string build_libs = dir;
+    struct LIBS_BACK
+    {
+        const std::string &folder;
+        ~LIBS_BACK() { ::setenv("KORVANE_LIB_DIR", folder.c_str(), 1); }
+    } const libs_back{build_libs};
+    ::setenv("KORVANE_LIB_DIR", tmp.str().c_str(), 1);
+    EXPECT_EQ(thr_drl_library_folder(), tmp.str());
+    kvtest::write_file(tmp.path() / "libkvbroken_for_test.so", "not a library");
     EXPECT_EQ(thr_drl_load("kvbroken_for_test"), nullptr);
     EXPECT_NE(thr_drl_get_error().find("Cannot load library"), std::string::npos);
-    std::filesystem::remove(std::filesystem::path(dir) / "libkvbroken_for_test.so");
 }

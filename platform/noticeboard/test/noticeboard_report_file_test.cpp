@@ -9,8 +9,8 @@
 
 TEST(NoticeboardReportFile, DefaultReportMessagesAppendToItsFile)
 {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "noticeboard_default_report.rpt";
-    std::filesystem::remove(file);
+    const kvtest::TEMP_DIR dir;
+    const std::filesystem::path file = dir.path() / "default.rpt";
     msg_set_echo(false);
     msg_get_default_report()->set_file(file.string());
     MSG_W w;
@@ -34,7 +34,6 @@ TEST(NoticeboardReportFile, DefaultReportMessagesAppendToItsFile)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), msg_format_line(MSG_POST_TYPE_WARNING, 7, "first one") + "\n");
-    std::filesystem::remove(file);
 }
 
 TEST(NoticeboardReportFile, FilingIsOneCheckedAppendThatFollowsNoLink)

@@ -383,13 +383,17 @@ TEST(Pathkit, AppendsGoOnlyIntoRegularFiles)
     std::filesystem::create_directories(dir.path() / "logs");
     std::filesystem::create_symlink("logs", dir.path() / "own");
     ASSERT_TRUE(fio_append_file(FIO_PATH(dir.path() / "own" / "run.log"), "own\n"));
-    if (::geteuid() == 0)
+    if (kvtest::can_make_other_users_files())
     {
         std::filesystem::create_symlink("logs", dir.path() / "planted");
         ASSERT_EQ(::lchown((dir.path() / "planted").c_str(), 4343, 4343), 0);
         int error = 0;
         EXPECT_FALSE(fio_append_file(FIO_PATH(dir.path() / "planted" / "run.log"), "planted\n", &error));
         EXPECT_EQ(error, EPERM);
+    }
+    else
+    {
+        kvtest::skip_part("an append through another user's link", "a link of another user needs root to make it");
     }
     EXPECT_EQ(kvtest::read_file(dir.path() / "logs" / "run.log"), "own\n");
 

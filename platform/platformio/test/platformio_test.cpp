@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <string>
 
+#include "kvtest.h"
 #include "platformio/platformio.h"
 
 TEST(PlatformIo, OpensExistingFilesAndRefusesMissingOnes)
 {
-    const std::filesystem::path p = std::filesystem::temp_directory_path() / "platformio_test_file.txt";
+    const kvtest::TEMP_DIR dir;
+    const std::filesystem::path p = dir.path() / "file.txt";
     FILE *w = osi_fopen(p.c_str(), "w");
     ASSERT_NE(w, nullptr);
     std::fputs("abc\n", w);

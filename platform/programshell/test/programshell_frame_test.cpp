@@ -148,14 +148,13 @@ TEST(ProgramShellFrame, RunOrderAndFailures)
 
 TEST(ProgramShellFrame, HelpFromHelpFilesAndIniVariables)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kexe_help_test";
-    std::filesystem::create_directories(dir);
+    const kvtest::TEMP_DIR help_dir;
+    const std::filesystem::path &dir = help_dir.path();
     std::ofstream(dir / "t.hlp") << "NAME: Names a thing.\nREV:\n    Chooses the revision.\n    Last one wins.\nP: All.\n";
     setenv("KORVANE_HELP_DIR", dir.c_str(), 1);
     TOY_FRAME f;
     const std::string help = f.help_text();
     unsetenv("KORVANE_HELP_DIR");
-    std::filesystem::remove_all(dir);
     EXPECT_EQ(help, "Usage: toy <project> [<options>]\n"
                     "\nOptions:\n"
                     "  --help\n      Shows this text.\n"

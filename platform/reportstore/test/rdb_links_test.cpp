@@ -14,6 +14,7 @@
 #include "modelstore/kdb_locks.h"
 #include "noticeboard/noticeboard.h"
 #include "reportstore/rdb_links.h"
+#include "runtimeinfo/runtimeinfo.h"
 
 namespace
 {
@@ -86,6 +87,13 @@ TEST(RdbLinks, ConcurrentAccessWaitsForTheHolder)
 {
     const RDB_REPORT_TYPE flow{1, 0};
     const std::string rev = "rdb_links_lock_" + std::to_string(getpid());
+    // The locks lie in the database's folder: the test's own.
+    const kvtest::TEMP_DIR db;
+    gen_set_db_dir_full_name(db.str());
+    struct DB_BACK
+    {
+        ~DB_BACK() { gen_set_db_dir_full_name(""); }
+    } const db_back;
     int ready[2];
     int go[2];
     ASSERT_EQ(pipe(ready), 0);

@@ -87,6 +87,7 @@ TEST(KhdDesignTestHelper, SetUpClearsTheStaleDatabaseAndStoresTheMockBlocks)
         EXPECT_FALSE(fs::exists(dir.path() / "kdb" / "stale"));
         EXPECT_TRUE(fs::exists(dir.path() / "keep.txt"));
         ASSERT_NE(helper.service(), nullptr);
+        EXPECT_EQ(fs::path(helper.service()->get_folder()), dir.path() / "kdb");
         for (const char *block : {"top", "root_partition"})
         {
             SCOPED_TRACE(block);
@@ -113,7 +114,7 @@ TEST(KhdDesignTestHelper, SetUpClearsTheStaleDatabaseAndStoresTheMockBlocks)
     }
     // A design of the empty name goes with a helper that never set up.
     ASSERT_EQ(ACF_MANAGER::get_acf_manager()->open_project(dir.str(), "top", "top"), ACF_MANAGER::LEGAL);
-    ASSERT_TRUE(KHD_ROOT::get().debug_initialize("top", dir.str()));
+    ASSERT_TRUE(KHD_ROOT::get().debug_initialize("top", (dir.path() / "top").string()));
     KHD_ROOT::get().create_design("");
     {
         KHD_DESIGN_TEST_HELPER unused(dir.str(), "top", "top");
