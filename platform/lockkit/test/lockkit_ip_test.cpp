@@ -125,8 +125,12 @@ void make_socket_at(const fs::path &path)
     ASSERT_GE(fd, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    ASSERT_LT(path.string().size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, path.c_str());
+    // Bound by its name from inside its folder: a socket's address holds
+    // about a hundred bytes, less than a deep temporary folder's path.
+    const std::string name = path.filename().string();
+    ASSERT_LT(name.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, name.c_str());
+    const kvtest::IN_FOLDER in_folder(path.parent_path());
     EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     ::close(fd);
 }
