@@ -20,17 +20,6 @@ constexpr const char *k_stands = "stands";
 // A journal names a few states per block of an import's tree.
 constexpr uint64_t k_journal_max_bytes = 16u << 20;
 
-std::string journal_text(const KDB_MOVES_JOURNAL &journal)
-{
-    std::string text = std::string(k_journal_header) + "\n";
-    for (const KDB_MOVES_JOURNAL::COPY &copy : journal.copies)
-        text += "copy\t" + copy.folder + "\t" + copy.made + "\n";
-    for (const KDB_MOVES_JOURNAL::MOVE &move : journal.moves)
-        text += std::string("move\t") + (move.marked ? "1" : "0") + "\t" + move.folder + "\n";
-    if (journal.stands)
-        text += std::string(k_stands) + "\n";
-    return text;
-}
 
 // A path the journal may hold: relative, each part a plain name, so that
 // what a later run reads back leads nowhere but below the database folder.
@@ -71,27 +60,7 @@ bool read_journal(const std::string &work_folder, KDB_MOVES_JOURNAL &journal)
         !file.open((fs::path(work_folder) / KDB_STATE_MOVES_JOURNAL).string(), k_journal_max_bytes) ||
         !file.read_all(text))
         return false;
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != k_journal_header)
-        return false;
-    while (std::getline(in, line))
-    {
-        const std::vector<std::string> fields = split_tabs(line);
-        if (journal.stands)
-            return false;
-        if (line == k_stands)
-            journal.stands = true;
-        else if (fields.size() == 3 && fields[0] == "copy" && is_plain_relative(fields[1]) &&
-                 (fields[2].empty() || is_plain_relative(fields[2])))
-            journal.copies.push_back({fields[1], fields[2]});
-        else if (fields.size() == 3 && fields[0] == "move" && (fields[1] == "0" || fields[1] == "1") &&
-                 is_plain_relative(fields[2]))
-            journal.moves.push_back({fields[2], fields[1] == "1"});
-        else
-            return false;
-    }
-    return true;
+    return kdb_parse_state_moves_journal(text, journal);
 }
 
 bool exists_here(const fs::path &path)
@@ -269,6 +238,44 @@ std::string below(const std::string &root, const std::string &folder)
 }
 } // namespace
 
+std::string kdb_state_moves_journal_text(const KDB_MOVES_JOURNAL &journal)
+{
+    std::string text = std::string(k_journal_header) + "\n";
+    for (const KDB_MOVES_JOURNAL::COPY &copy : journal.copies)
+        text += "copy\t" + copy.folder + "\t" + copy.made + "\n";
+    for (const KDB_MOVES_JOURNAL::MOVE &move : journal.moves)
+        text += std::string("move\t") + (move.marked ? "1" : "0") + "\t" + move.folder + "\n";
+    if (journal.stands)
+        text += std::string(k_stands) + "\n";
+    return text;
+}
+
+bool kdb_parse_state_moves_journal(const std::string &text, KDB_MOVES_JOURNAL &journal)
+{
+    journal = {};
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != k_journal_header)
+        return false;
+    while (std::getline(in, line))
+    {
+        const std::vector<std::string> fields = split_tabs(line);
+        if (journal.stands)
+            return false;
+        if (line == k_stands)
+            journal.stands = true;
+        else if (fields.size() == 3 && fields[0] == "copy" && is_plain_relative(fields[1]) &&
+                 (fields[2].empty() || is_plain_relative(fields[2])))
+            journal.copies.push_back({fields[1], fields[2]});
+        else if (fields.size() == 3 && fields[0] == "move" && (fields[1] == "0" || fields[1] == "1") &&
+                 is_plain_relative(fields[2]))
+            journal.moves.push_back({fields[2], fields[1] == "1"});
+        else
+            return false;
+    }
+    return true;
+}
+
 KDB_STATE_MOVES::KDB_STATE_MOVES(const std::string &database_folder, const std::string &work_folder)
     : m_root(database_folder), m_work(work_folder)
 {
@@ -294,7 +301,7 @@ bool KDB_STATE_MOVES::write_journal()
     kdb_count_move_step();
     FIO_WRITE_FAILURE why;
     const std::string file = (fs::path(m_work) / KDB_STATE_MOVES_JOURNAL).string();
-    if (fio_write_file_replacing(FIO_PATH(file), journal_text(m_journal), &why, FIO_LINK_AT_TARGET::REPLACE))
+    if (fio_write_file_replacing(FIO_PATH(file), kdb_state_moves_journal_text(m_journal), &why, FIO_LINK_AT_TARGET::REPLACE))
         return true;
     return refuse(STEP::WRITE, file, std::string(), why.reason);
 }

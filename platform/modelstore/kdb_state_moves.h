@@ -38,16 +38,25 @@ struct KDB_MOVES_JOURNAL
     {
         std::string folder; // the copy's state folder
         std::string made;   // the first folder its save made; empty: none
+        bool operator==(const COPY &) const = default;
     };
     struct MOVE
     {
         std::string folder; // the state's folder; it goes to "<work>/<n>"
         bool marked = false;
+        bool operator==(const MOVE &) const = default;
     };
     std::vector<COPY> copies;
     std::vector<MOVE> moves;
     bool stands = false;
+    bool operator==(const KDB_MOVES_JOURNAL &) const = default;
 };
+
+// The journal's text, and the journal read back from it: false for anything
+// but a whole journal of this form whose paths are plain names below the
+// database folder (journal is then left empty or partly filled).
+std::string kdb_state_moves_journal_text(const KDB_MOVES_JOURNAL &journal);
+bool kdb_parse_state_moves_journal(const std::string &text, KDB_MOVES_JOURNAL &journal);
 
 // The journal of one step, kept by the step while it runs. Used under the
 // database's work lock and write lock.

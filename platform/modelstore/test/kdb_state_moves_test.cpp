@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "entries/fuzz_replay.h"
+#include "entries/fuzz_state_moves_journal.h"
 #include "kvfixtures.h"
 #include "kvtest.h"
 #include "modelstore/kdb_read_only.h"
@@ -152,4 +154,9 @@ TEST(KdbStateMoves, AJournalThatCannotBeFollowedKeepsEverything)
         EXPECT_EQ(block.listing(), before);
         EXPECT_TRUE(fs::is_empty(block.db.project_folder() / "outside"));
     }
+}
+
+TEST(FuzzReplay, StateMovesJournal)
+{
+    EXPECT_GT(kvfuzz::replay("state_moves_journal", kvfuzz_state_moves_journal), 0u);
 }
