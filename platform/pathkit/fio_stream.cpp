@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <dirent.h>
@@ -588,18 +590,37 @@ bool FIO_REPLACING_FILE::write(const char *data, size_t size)
 
 namespace
 {
-// The set that gathers this thread's replacing writes; null while none does.
-// Set and reset only by FIO_REPLACING_SET, whose life bounds it.
-thread_local FIO_REPLACING_SET *t_gathering = nullptr;
+// The set that gathers each thread's replacing writes, by thread; a thread
+// none gathers for has no entry. Set and reset only by FIO_REPLACING_SET,
+// whose life bounds its entry.
+std::mutex s_gathering_mutex;
+std::map<std::thread::id, FIO_REPLACING_SET *> s_gathering;
+
+FIO_REPLACING_SET *gathering_set()
+{
+    const std::lock_guard<std::mutex> hold(s_gathering_mutex);
+    const auto found = s_gathering.find(std::this_thread::get_id());
+    return found == s_gathering.end() ? nullptr : found->second;
+}
+
+void set_gathering_set(FIO_REPLACING_SET *set)
+{
+    const std::lock_guard<std::mutex> hold(s_gathering_mutex);
+    if (set == nullptr)
+        s_gathering.erase(std::this_thread::get_id());
+    else
+        s_gathering[std::this_thread::get_id()] = set;
+}
 } // namespace
 
 bool FIO_REPLACING_FILE::commit()
 {
     if (!prepare())
         return false;
-    if (m_links == FIO_LINK_AT_TARGET::FOLLOW && t_gathering != nullptr)
+    FIO_REPLACING_SET *const set = m_links == FIO_LINK_AT_TARGET::FOLLOW ? gathering_set() : nullptr;
+    if (set != nullptr)
     {
-        t_gathering->take(*this);
+        set->take(*this);
         return true;
     }
     return rename_into_place() && finish(true);
@@ -955,7 +976,7 @@ void FIO_REPLACING_OFSTREAM::discard()
 
 // ---- FIO_REPLACING_SET -------------------------------------------------------
 
-FIO_REPLACING_SET::FIO_REPLACING_SET() : m_outer(t_gathering) { t_gathering = this; }
+FIO_REPLACING_SET::FIO_REPLACING_SET() : m_outer(gathering_set()) { set_gathering_set(this); }
 
 FIO_REPLACING_SET::~FIO_REPLACING_SET() { discard(); }
 
@@ -966,12 +987,12 @@ void FIO_REPLACING_SET::stop_gathering()
     m_gathering = false;
     // Sets end in the order they began; a set ending out of turn leaves the
     // thread's current one as it is.
-    if (t_gathering != this)
+    if (gathering_set() != this)
         return;
     FIO_REPLACING_SET *outer = m_outer;
     while (outer != nullptr && !outer->m_gathering)
         outer = outer->m_outer;
-    t_gathering = outer;
+    set_gathering_set(outer);
 }
 
 void FIO_REPLACING_SET::take(FIO_REPLACING_FILE &file)
@@ -1073,10 +1094,11 @@ std::string FIO_REPLACING_SET::reason() const
 
 std::string fio_replacing_reading_path(const std::string &path)
 {
-    if (t_gathering == nullptr || path.empty())
+    const FIO_REPLACING_SET *const gathering = path.empty() ? nullptr : gathering_set();
+    if (gathering == nullptr)
         return path;
     const std::string full = absolute_file(path).string();
-    for (const FIO_REPLACING_SET *set = t_gathering; set != nullptr; set = set->m_outer)
+    for (const FIO_REPLACING_SET *set = gathering; set != nullptr; set = set->m_outer)
     {
         for (const std::unique_ptr<FIO_REPLACING_FILE> &file : set->m_files)
         {
