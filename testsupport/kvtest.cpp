@@ -15,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "lockkit/lockkit_ip.h"
 #include "modelstore/kdb_ip_xact.h"
+#include "modelstore/kdb_locks.h"
 #include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 
@@ -440,4 +442,30 @@ SHARED_PROJECT::SHARED_PROJECT()
     std::filesystem::create_directories(project);
     std::filesystem::permissions(project, std::filesystem::perms(01777));
 }
+WRITE_LOCK_HELD_ELSEWHERE::WRITE_LOCK_HELD_ELSEWHERE(const std::string &database_folder)
+    : m_folder(database_folder), m_lock_file((std::filesystem::path(database_folder) / KDB_WRITE_LOCK_FILE).string()),
+      m_other_run(std::make_unique<THR_IP_MUTEX>(m_lock_file))
+{
+    thr_ip_mutex_lock(m_other_run.get());
+    kdb_set_lock_wait_seconds(0);
+}
+
+WRITE_LOCK_HELD_ELSEWHERE::~WRITE_LOCK_HELD_ELSEWHERE()
+{
+    kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS);
+    thr_ip_mutex_unlock(m_other_run.get());
+}
+
+bool WRITE_LOCK_HELD_ELSEWHERE::is_held() const
+{
+    return m_other_run->is_locked();
+}
+
+std::string WRITE_LOCK_HELD_ELSEWHERE::refused_line() const
+{
+    return "Error (7972): Cannot write to the project database in the folder \"" + m_folder +
+           "\": another run has held its lock file \"" + m_lock_file +
+           "\" for more than 0 seconds. Let that run end (continue or end a stopped one), then run this step again.";
+}
+
 } // namespace kvtest

@@ -12,6 +12,8 @@
 
 #include "noticeboard/noticeboard.h"
 
+class THR_IP_MUTEX;
+
 class RDB_OBJECT;
 
 namespace kvtest
@@ -244,6 +246,26 @@ std::string ipxact_schema_path();
 // Adds a test failure naming the problems when the document at the path is
 // not a valid IP-XACT document; answers whether it is.
 bool expect_valid_ipxact(const std::string &path);
+// Another run holds the database's write lock while this lives, and every
+// take of a lock is one try: a step that needs it is refused at once. The
+// wait's default comes back at scope end.
+class WRITE_LOCK_HELD_ELSEWHERE
+{
+public:
+    explicit WRITE_LOCK_HELD_ELSEWHERE(const std::string &database_folder);
+    ~WRITE_LOCK_HELD_ELSEWHERE();
+    WRITE_LOCK_HELD_ELSEWHERE(const WRITE_LOCK_HELD_ELSEWHERE &) = delete;
+    WRITE_LOCK_HELD_ELSEWHERE &operator=(const WRITE_LOCK_HELD_ELSEWHERE &) = delete;
+    bool is_held() const;
+    // The error line a refused step posts (7972), for its database folder.
+    std::string refused_line() const;
+
+private:
+    std::string m_folder;
+    std::string m_lock_file;
+    std::unique_ptr<THR_IP_MUTEX> m_other_run;
+};
+
 } // namespace kvtest
 
 // Asserts that stmt reports an internal error with exactly this expression.

@@ -893,21 +893,17 @@ TEST(Fit2DatabaseExpert, TheEarlyPlaceRemovalRefusedByTheWriteLockFailsTheStage)
     KDB_PATH early(f.kdb().get_vlnv("top"));
     early.set_snapshot("early_placed");
     ASSERT_EQ(f.kdb().list_states(early).size(), 1u);
-    const std::string folder = f.kdb().get_folder();
-    const std::string lock_file = (std::filesystem::path(folder) / KDB_WRITE_LOCK_FILE).string();
-    THR_IP_MUTEX other_run(lock_file);
-    ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
-    kdb_set_lock_wait_seconds(0);
-    msg_clear_recorded();
-    const bool removed = fit2_invalidate_early_place_snapshot(f.env);
-    kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS);
-    thr_ip_mutex_unlock(&other_run);
+    bool removed = true;
+    std::string refused_line;
+    {
+        const kvtest::WRITE_LOCK_HELD_ELSEWHERE other_run(f.kdb().get_folder());
+        ASSERT_TRUE(other_run.is_held());
+        refused_line = other_run.refused_line();
+        msg_clear_recorded();
+        removed = fit2_invalidate_early_place_snapshot(f.env);
+    }
     EXPECT_FALSE(removed);
-    EXPECT_EQ(lines_with("Error"),
-              std::vector<std::string>{"Error (7972): Cannot write to the project database in the folder \"" +
-                                       folder + "\": another run has held its lock file \"" + lock_file +
-                                       "\" for more than 0 seconds. Let that run end (continue or end a stopped "
-                                       "one), then run this step again."});
+    EXPECT_EQ(lines_with("Error"), std::vector<std::string>{refused_line});
     EXPECT_EQ(f.kdb().list_states(early).size(), 1u);
 
     EXPECT_TRUE(fit2_invalidate_early_place_snapshot(f.env));

@@ -147,27 +147,24 @@ TEST(KhdDatabaseSnapshots, ARemovalTheWriteLockRefusesAnswersFalseAndKeepsTheSna
         kvfixtures::STORED_DESIGN layout;
         layout.snapshots = {"synthesized", "placed", "routed"};
         KHD_STORED_DESIGN_FIXTURE f(layout);
-        const std::string folder = f.kdb().get_folder();
-        const std::string lock_file = (std::filesystem::path(folder) / KDB_WRITE_LOCK_FILE).string();
-        THR_IP_MUTEX other_run(lock_file);
-        ASSERT_NE(thr_ip_mutex_lock(&other_run), 0);
-        kdb_set_lock_wait_seconds(0);
-        msg_clear_recorded();
-        msg_set_ipc_mode(true);
-        testing::internal::CaptureStdout();
-        const bool removed = row.remove(f);
-        const std::string out = testing::internal::GetCapturedStdout();
-        msg_set_ipc_mode(false);
-        kdb_set_lock_wait_seconds(KDB_LOCK_WAIT_SECONDS);
-        thr_ip_mutex_unlock(&other_run);
+        bool removed = true;
+        std::string out;
+        std::string refused_line;
+        {
+            const kvtest::WRITE_LOCK_HELD_ELSEWHERE other_run(f.kdb().get_folder());
+            ASSERT_TRUE(other_run.is_held());
+            refused_line = other_run.refused_line();
+            msg_clear_recorded();
+            msg_set_ipc_mode(true);
+            testing::internal::CaptureStdout();
+            removed = row.remove(f);
+            out = testing::internal::GetCapturedStdout();
+            msg_set_ipc_mode(false);
+        }
         EXPECT_FALSE(removed);
         EXPECT_EQ(out, "");
         EXPECT_EQ(stored_snapshots(f.kdb(), "top"), (std::set<std::string>{"synthesized", "placed", "routed"}));
-        EXPECT_EQ(kvtest::posted_error_lines(),
-                  std::vector<std::string>{"Error (7972): Cannot write to the project database in the folder \"" +
-                                           folder + "\": another run has held its lock file \"" + lock_file +
-                                           "\" for more than 0 seconds. Let that run end (continue or end a "
-                                           "stopped one), then run this step again."});
+        EXPECT_EQ(kvtest::posted_error_lines(), std::vector<std::string>{refused_line});
 
         EXPECT_TRUE(row.remove(f));
         EXPECT_EQ(stored_snapshots(f.kdb(), "top"), row.kept_once_free);
